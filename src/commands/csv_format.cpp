@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#include "commands/csv_format.h"
+
+#include "decoder/field_catalogue.h"
+#include "decoder/number_text.h"
+
+namespace qalix {
+
+std::string CsvHeaderLine()
+{
+    std::string line;
+    for (const FieldSpec& field : FieldCatalogue) {
+        line += field.caption;
+        line += ';';
+    }
+    line += "\r\n";
+    return line;
+}
+
+void AppendCsvLine(std::string& out, const BeaconRecord& record, char decimalPoint)
+{
+    for (const auto& value : record.values) {
+        if (value)
+            out += PatternText(*value, 2, decimalPoint);
+        out += ';';
+    }
+    out += "\r\n";
+}
+
+std::string CsvText(const RecordStore& store, char decimalPoint)
+{
+    std::string text = CsvHeaderLine();
+    for (int k = 1; k <= store.RecordCount(); ++k)
+        AppendCsvLine(text, store.Record(k), decimalPoint);
+    return text;
+}
+
+}  // namespace qalix

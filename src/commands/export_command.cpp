@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include "commands/export_command.h"
+
+#include <charconv>
+#include <optional>
+#include <ostream>
+
+#include "commands/capture_file.h"
+#include "commands/csv_format.h"
+#include "commands/report_format.h"
+#include "commands/save_file.h"
+#include "decoder/address_check.h"
+#include "decoder/field_text.h"
+
+namespace qalix {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: qalix-export [-o FILE] [--report N] CAPTURE...\n"
+    "Reads QALIX capture logs (KISS framed AX.25) in the order given and writes\n"
+    "every beacon as a line of semicolon-separated values.\n"
+    "\n"
+    "  -o FILE       write the CSV to FILE (replaced only when complete);\n"
+    "                without it, or with -, to standard output\n"
+    "  --report N    also write the report of record N beside the last capture\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "A summary line per capture goes to standard error. Exit status: 0 all\n"
+    "done, 1 a capture could not be read or an output not written, 2 usage error.\n";
+
+struct ExportOptions {
+    std::string output = "-";
+    std::optional<int> reportRecord;
+    std::vector<std::string> captures;
+};
+
+std::optional<int> ParseRecordNumber(const std::string& text)
+{
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1)
+        return std::nullopt;
+    return n;
+}
+
+// Returns the usage error, or "" when `options` was filled.
+std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& options)
+{
+    bool onlyCaptures = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyCaptures || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.captures.push_back(arg);
+        } else if (arg == "--") {
+            onlyCaptures = true;
+        } else if (arg == "-o" || arg == "--report") {
+            if (i + 1 == args.size())
+                return "option " + arg + " needs a value";
+            const std::string& value = args[++i];
+            if (arg == "-o") {
+                options.output = value;
+            } else if (!(options.reportRecord = ParseRecordNumber(value))) {
+                return "--report needs a record number of 1 or more, not \"" + value + "\"";
+            }
+        } else {
+            return "unknown option " + arg;
+        }
+    }
+    if (options.captures.empty())
+        return "no capture given";
+    return {};
+}
+
+// Where the CSV goes: standard output, or a file replaced once complete.
+class CsvSink {
+public:
+    CsvSink(const std::string& path, std::ostream& out) : path_(path), out_(out)
+    {
+        if (path_ != "-") {
+            file_.emplace(path_);
+            error_ = file_->Open();
+        }
+    }
+
+    void Write(std::string_view bytes)
+    {
+        if (!error_.empty())
+            return;
+        if (file_)
+            error_ = file_->Write(bytes);
+        else if (!out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            error_ = "Cannot write standard output";
+    }
+
+    /// Returns "" when every byte reached its place.
+    std::string Finish()
+    {
+        if (error_.empty() && file_)
+            error_ = file_->Commit();
+        else if (error_.empty() && !out_.flush())
+            error_ = "Cannot write standard output";
+        return error_;
+    }
+
+private:
+    std::string path_;
+    std::ostream& out_;
+    std::optional<AtomicFileWriter> file_;
+    std::string error_;
+};
+
+std::string WriteReport(const std::string& capturePath, const BeaconRecord& record, char decimalPoint,
+                        std::string& reportPath)
+{
+    reportPath = ReportPathFor(capturePath);
+    if (reportPath == capturePath)
+        return "Cannot write " + reportPath + ": it is the capture itself";
+    std::array<std::string, kFieldCount> texts;
+    for (int field = 1; field <= kFieldCount; ++field)
+        texts[static_cast<std::size_t>(field - 1)] = FieldText(field, record.Value(field), decimalPoint);
+    return SaveFile(reportPath, ReportText(texts));
+}
+
+}  // namespace
+
+std::string CaptureSummary(const std::string& path, const CaptureStats& stats)
+{
+    return path + ": " + std::to_string(stats.frames) + " frames, " + std::to_string(stats.beacons) +
+           " beacons taken, left out: " + std::to_string(stats.timestamps) + " timestamps, " +
+           std::to_string(stats.notAddressed) + " not addressed to " + kBeaconDestination + ", " +
+           std::to_string(stats.tooShort) + " too short; " + std::to_string(stats.framingFaults) +
+           " with framing faults";
+}
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, char decimalPoint)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--help") {
+            out << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            out << "qalix-export " << kVersion << '\n';
+            return 0;
+        }
+    }
+    ExportOptions options;
+    if (const std::string usageError = ParseArguments(args, options); !usageError.empty()) {
+        err << "qalix-export: " << usageError << "\n" << kUsage;
+        return 2;
+    }
+
+    int status = 0;
+    CsvSink sink(options.output, out);
+    std::string pending = CsvHeaderLine();
+    std::uint64_t recordCount = 0;
+    std::optional<BeaconRecord> reportRecord;
+    constexpr std::size_t kFlushSize = 64 * 1024;
+
+    for (const std::string& path : options.captures) {
+        CaptureDecoder decoder;
+        const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
+            DecodeCaptureBlock(decoder, block, [&](const BeaconRecord& record) {
+                ++recordCount;
+                if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
+                    reportRecord = record;
+                AppendCsvLine(pending, record, decimalPoint);
+            });
+            if (pending.size() >= kFlushSize) {
+                sink.Write(pending);
+                pending.clear();
+            }
+            return true;
+        });
+        if (!readError.empty()) {
+            err << readError << '\n';
+            status = 1;
+        } else {
+            err << CaptureSummary(path, decoder.stats) << '\n';
+        }
+    }
+    sink.Write(pending);
+    if (const std::string writeError = sink.Finish(); !writeError.empty()) {
+        err << writeError << '\n';
+        status = 1;
+    }
+
+    if (options.reportRecord) {
+        std::string reportPath;
+        std::string reportError;
+        if (!reportRecord)
+            reportError = "Cannot write the report: there is no record " + std::to_string(*options.reportRecord) +
+                          " (the captures hold " + std::to_string(recordCount) + ")";
+        else
+            reportError = WriteReport(options.captures.back(), *reportRecord, decimalPoint, reportPath);
+        if (!reportError.empty()) {
+            err << reportError << '\n';
+            status = 1;
+        } else {
+            err << reportPath << " written\n";
+        }
+    }
+    return status;
+}
+
+}  // namespace qalix

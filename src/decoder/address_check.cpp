@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "decoder/address_check.h"
+
+namespace qalix {
+
+std::uint8_t ShiftRight(std::uint8_t value)
+{
+    std::uint8_t result = 0;
+    for (int n = 7; n >= 1; --n) {
+        if (value & (1u << n))
+            result = static_cast<std::uint8_t>(result + (1u << (n - 1)));
+    }
+    return result;
+}
+
+std::uint8_t ShiftRightTimes(std::uint8_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        value = ShiftRight(value);
+    return value;
+}
+
+std::string DestinationText(std::span<const std::uint8_t> frame)
+{
+    if (frame.size() < static_cast<std::size_t>(kAddressEnd))
+        return {};
+    std::string text;
+    for (int position = 2; position <= 7; ++position)
+        text += static_cast<char>(ShiftRightTimes(frame[position - 1], 1));
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        text.clear();
+    else
+        text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const int ssid = (frame[kAddressEnd - 1] & 0x1E) / 2;
+    if (ssid > 0)
+        text += "-" + std::to_string(ssid);
+    return text;
+}
+
+bool IsBeaconAddress(std::span<const std::uint8_t> frame)
+{
+    if (frame.size() < static_cast<std::size_t>(kAddressEnd) || frame[0] == kTimestampCommand)
+        return false;
+    // Same decision as comparing DestinationText with the call sign, without building a string
+    // for each of the many frames of other stations.
+    for (int i = 0; i < 6; ++i) {
+        if ((frame[1 + i] >> 1) != static_cast<std::uint8_t>(kBeaconDestination[i]))
+            return false;
+    }
+    return (frame[kAddressEnd - 1] & 0x1E) == 0;
+}
+
+}  // namespace qalix

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace qalix {
+
+/// The beacon call sign; frames addressed to anything else are not ours.
+inline constexpr const char* kBeaconDestination = "QALIX7";
+/// KISS command byte of the timestamp frames that ground stations interleave.
+inline constexpr std::uint8_t kTimestampCommand = 9;
+/// Frame positions (1-based, command byte at 1) of the destination address.
+inline constexpr int kAddressEnd = 8;
+
+/// The byte shifted right by one bit, bit 7 of the result 0.
+std::uint8_t ShiftRight(std::uint8_t value);
+/// ShiftRight applied `count` times; a count of 0 or less leaves the byte as it is.
+std::uint8_t ShiftRightTimes(std::uint8_t value, int count);
+
+/// The AX.25 destination of `frame` (command byte first) as text: positions 2
+/// to 7 shifted right, blanks trimmed at both ends, "-SSID" appended when the
+/// SSID (bits 1 to 4 of position 8) is not 0. Needs at least kAddressEnd bytes.
+std::string DestinationText(std::span<const std::uint8_t> frame);
+
+/// True when the frame is addressed to kBeaconDestination with SSID 0 and its
+/// command byte is not kTimestampCommand. Frames shorter than an address never pass.
+bool IsBeaconAddress(std::span<const std::uint8_t> frame);
+
+}  // namespace qalix

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace qalix {
+
+inline constexpr std::uint8_t kFend = 0xC0;   // frame delimiter
+inline constexpr std::uint8_t kFesc = 0xDB;   // escape
+inline constexpr std::uint8_t kTfend = 0xDC;  // escaped 0xC0
+inline constexpr std::uint8_t kTfesc = 0xDD;  // escaped 0xDB
+
+/// Decoded bytes kept of one frame; longer frames are read to their end
+/// but only their first kFrameCapacity bytes are kept.
+inline constexpr std::size_t kFrameCapacity = 512;
+
+/// One complete frame, as handed to the caller of FeedBytes.
+struct KissFrame {
+    std::span<const std::uint8_t> bytes;  ///< decoded bytes, KISS command byte first, at most kFrameCapacity
+    std::size_t length = 0;               ///< decoded length, bytes beyond the capacity included
+    std::uint64_t offset = 0;             ///< stream offset of the frame's opening 0xC0
+    bool badEscape = false;               ///< an 0xDB was not followed by 0xDC or 0xDD
+
+    bool Oversized() const { return length > kFrameCapacity; }
+};
+
+/// What the deframer remembers between blocks. The caller owns it, so each
+/// capture starts from a fresh reader and no byte of one file reaches another.
+struct KissReader {
+    std::array<std::uint8_t, kFrameCapacity> frameBuffer{};
+    std::size_t frameLength = 0;   ///< decoded bytes of the frame in progress
+    bool inFrame = false;          ///< a 0xC0 has been read; bytes before the first are dropped
+    bool escapePending = false;    ///< the previous byte of this frame was 0xDB
+    bool badEscape = false;
+    std::uint64_t streamOffset = 0;  ///< bytes fed so far
+    std::uint64_t frameOffset = 0;   ///< offset of the 0xC0 that opened the frame in progress
+};
+
+namespace detail {
+
+// Unescapes [p, end) into the frame buffer. Runs without 0xDB are copied whole.
+inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
+{
+    auto keep = [&r](const std::uint8_t* from, std::size_t n) {
+        if (r.frameLength < kFrameCapacity) {
+            const std::size_t room = kFrameCapacity - r.frameLength;
+            std::memcpy(r.frameBuffer.data() + r.frameLength, from, std::min(n, room));
+        }
+        r.frameLength += n;
+    };
+    while (p < end) {
+        if (r.escapePending) {
+            r.escapePending = false;
+            std::uint8_t b = *p++;
+            if (b == kTfend)
+                b = kFend;
+            else if (b == kTfesc)
+                b = kFesc;
+            else
+                r.badEscape = true;  // the 0xDB is dropped, the byte kept as data
+            keep(&b, 1);
+            continue;
+        }
+        const auto* esc = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, static_cast<std::size_t>(end - p)));
+        const std::uint8_t* runEnd = esc ? esc : end;
+        keep(p, static_cast<std::size_t>(runEnd - p));
+        if (!esc)
+            return;
+        r.escapePending = true;
+        p = esc + 1;
+    }
+}
+
+}  // namespace detail
+
+/// Feeds the next block of a capture. Calls `onFrame(const KissFrame&)` for
+/// every frame that a 0xC0 of this block completes; empty frames are skipped.
+/// Every 0xC0 closes the frame in progress and opens the next, an escape
+/// never carries past a 0xC0, and a frame left open at the end of the block
+/// is continued by the next call. The frame's bytes are valid during the call only.
+template <class OnFrame>
+void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onFrame)
+{
+    const std::uint8_t* const begin = block.data();
+    const std::uint8_t* const end = begin + block.size();
+    const std::uint64_t base = r.streamOffset;
+    r.streamOffset += block.size();
+    const std::uint8_t* p = begin;
+
+    auto openFrame = [&](const std::uint8_t* fend) {
+        r.inFrame = true;
+        r.frameLength = 0;
+        r.escapePending = false;
+        r.badEscape = false;
+        r.frameOffset = base + static_cast<std::uint64_t>(fend - begin);
+    };
+
+    while (p < end) {
+        const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
+        if (!r.inFrame) {
+            if (!fend)
+                return;  // noise before the first delimiter
+            openFrame(fend);
+            p = fend + 1;
+            continue;
+        }
+        if (!fend) {
+            detail::AppendFrameBytes(r, p, end);
+            return;
+        }
+        const auto n = static_cast<std::size_t>(fend - p);
+        if (r.frameLength == 0 && !r.escapePending && !std::memchr(p, kFesc, n)) {
+            // The whole frame lies in this block without escapes: hand it over in place.
+            if (n > 0)
+                onFrame(KissFrame{{p, std::min(n, kFrameCapacity)}, n, r.frameOffset, false});
+        } else {
+            detail::AppendFrameBytes(r, p, fend);
+            if (r.escapePending)
+                r.badEscape = true;  // 0xDB right before the closing 0xC0
+            if (r.frameLength > 0) {
+                const std::size_t kept = std::min(r.frameLength, kFrameCapacity);
+                onFrame(KissFrame{{r.frameBuffer.data(), kept}, r.frameLength, r.frameOffset, r.badEscape});
+            }
+        }
+        openFrame(fend);
+        p = fend + 1;
+    }
+}
+
+}  // namespace qalix

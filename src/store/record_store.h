@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qalix {
+
+/// Number of beacon fields; field numbers run from 1 to kFieldCount.
+inline constexpr int kFieldCount = 33;
+
+/// One decoded beacon: the engineering values of fields 1 to 33. A field
+/// has no value when its bytes lay beyond the frame's end or its raw byte
+/// has no calibration entry.
+struct BeaconRecord {
+    std::array<std::optional<double>, kFieldCount> values{};
+
+    const std::optional<double>& Value(int field) const { return values[static_cast<std::size_t>(field - 1)]; }
+    std::optional<double>& Value(int field) { return values[static_cast<std::size_t>(field - 1)]; }
+    bool operator==(const BeaconRecord&) const = default;
+};
+
+/// The records of the current Open command, at most kCapacity of them.
+/// Beacons beyond the capacity are counted, not stored.
+class RecordStore {
+public:
+    static constexpr int kCapacity = 1000;
+
+    RecordStore() { records_.reserve(kCapacity); }
+
+    /// Starts a new record sequence: no record, nothing left out.
+    void Reset()
+    {
+        records_.clear();
+        leftOut_ = 0;
+    }
+
+    /// Stores `record` as record RecordCount() + 1; returns false and counts
+    /// it as left out when the store is full.
+    bool Append(const BeaconRecord& record)
+    {
+        if (RecordCount() >= kCapacity) {
+            ++leftOut_;
+            return false;
+        }
+        records_.push_back(record);
+        return true;
+    }
+
+    int RecordCount() const { return static_cast<int>(records_.size()); }
+    /// Beacons of this sequence that found no free slot.
+    std::uint64_t LeftOut() const { return leftOut_; }
+    /// Record number `k`, 1 to RecordCount().
+    const BeaconRecord& Record(int k) const { return records_.at(static_cast<std::size_t>(k - 1)); }
+
+private:
+    std::vector<BeaconRecord> records_;
+    std::uint64_t leftOut_ = 0;
+};
+
+}  // namespace qalix
