@@ -1,1 +1,195 @@
+// SPDX-License-Identifier: MIT
+#include "commands/export_command.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "commands/csv_format.h"
+#include "support/temp_dir.h"
+
+namespace qalix {
+namespace {
+
+using test::Bytes;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+// A capture of `count` beacons whose battery voltage byte is `firstByte`, +1, ...
+Bytes Capture(int count, std::uint8_t firstByte)
+{
+    Bytes capture;
+    for (int i = 0; i < count; ++i) {
+        Bytes beacon = test::BeaconFrame();
+        test::SetAt(beacon, 45, static_cast<std::uint8_t>(firstByte + i));
+        test::Append(capture, test::KissEncode(test::TimestampFrame(1000 + i)));
+        test::Append(capture, test::KissEncode(beacon));
+        test::Append(capture, test::KissEncode(test::UiFrame("APRS", 0, "N0CALL", 30)));
+    }
+    return capture;
+}
+
+struct ExportRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ExportRun Export(const std::vector<std::string>& args, char decimalPoint = '.')
+{
+    std::ostringstream out, err;
+    const int status = RunExport(args, out, err, decimalPoint);
+    return {status, out.str(), err.str()};
+}
+
+// The battery voltage column (field 5) of each record line.
+std::vector<std::string> VoltageColumn(const std::string& csv)
+{
+    std::vector<std::string> cells;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // header
+    while (std::getline(lines, line)) {
+        std::istringstream cellsOfLine(line);
+        std::string cell;
+        for (int field = 1; field <= 5; ++field)
+            std::getline(cellsOfLine, cell, ';');
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+class ExportCommand : public testing::Test {
+protected:
+    test::TempDir dir;
+    std::string first = dir.File("first.kss");
+    std::string second = dir.File("second pass ä.kss");  // blanks and non-ASCII in the path
+
+    void SetUp() override
+    {
+        test::WriteBytes(first, Capture(2, 100));
+        test::WriteBytes(second, Capture(3, 200));
+    }
+};
+
+TEST_F(ExportCommand, WritesAllCapturesInOrderToStandardOutput)
+{
+    const ExportRun run = Export({first, second});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.out, StartsWith(CsvHeaderLine()));
+    EXPECT_THAT(VoltageColumn(run.out), testing::ElementsAre("3.92", "3.96", "7.84", "7.88", "7.92"));
+    EXPECT_EQ(run.err, first + ": 6 frames, 2 beacons taken, left out: 2 timestamps, 2 not addressed to QALIX7, "
+                                "0 too short; 0 with framing faults\n" +
+                           second + ": 9 frames, 3 beacons taken, left out: 3 timestamps, 3 not addressed to QALIX7, "
+                                    "0 too short; 0 with framing faults\n");
+}
+
+TEST_F(ExportCommand, UsesTheGivenDecimalSeparator)
+{
+    const ExportRun run = Export({first}, ',');
+    EXPECT_THAT(VoltageColumn(run.out), testing::ElementsAre("3,92", "3,96"));
+}
+
+TEST_F(ExportCommand, UnreadableCaptureIsReportedAndTheOthersStillRead)
+{
+    const std::string missing = dir.File("missing.kss");
+    const std::string csv = dir.File("out.csv");
+    const ExportRun run = Export({"-o", csv, first, missing, dir.Path().string(), second});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Cannot read " + missing + ": No such file or directory\n"));
+    EXPECT_THAT(run.err, HasSubstr("Cannot read " + dir.Path().string() + ": Is a directory\n"));
+    EXPECT_THAT(run.err, HasSubstr(second + ": 9 frames"));
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(VoltageColumn(test::ReadText(csv)), testing::ElementsAre("3.92", "3.96", "7.84", "7.88", "7.92"));
+}
+
+TEST_F(ExportCommand, OutputThatCannotBeWrittenFailsAndKeepsTheOldFile)
+{
+    const std::string csv = dir.File("kept.csv");
+    test::WriteBytes(csv, {'o', 'l', 'd'});
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool folderIsWritable = ::access(dir.Path().c_str(), W_OK) == 0;  // root writes anywhere
+    const ExportRun run = Export({"-o", csv, first});
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+    if (!folderIsWritable) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("Cannot open " + csv + " for writing: "));
+        EXPECT_EQ(test::ReadText(csv), "old");
+    }
+    const std::string nowhere = dir.File("no/such/out.csv");
+    const ExportRun missingFolder = Export({"-o", nowhere, first});
+    EXPECT_EQ(missingFolder.status, 1);
+    EXPECT_THAT(missingFolder.err, HasSubstr("Cannot open " + nowhere + " for writing: "));
+}
+
+TEST_F(ExportCommand, WritesTheReportOfRecordNBesideTheLastCapture)
+{
+    const ExportRun run = Export({"--report", "4", first, second});
+    EXPECT_EQ(run.status, 0);
+    const std::string reportPath = dir.File("second pass ä.tlm");
+    EXPECT_THAT(run.err, HasSubstr(reportPath + " written\n"));
+    const std::string report = test::ReadText(reportPath);
+    EXPECT_THAT(report, HasSubstr("\r\nBatt Voltage                    7.88      V          |  Batt Temp  "));
+
+    const ExportRun beyond = Export({"--report", "6", first, second});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_THAT(beyond.err, HasSubstr("there is no record 6 (the captures hold 5)"));
+}
+
+TEST_F(ExportCommand, RefusesAReportThatWouldReplaceTheCapture)
+{
+    const std::string capture = dir.File("pass.tlm");
+    test::WriteBytes(capture, Capture(1, 10));
+    const ExportRun run = Export({"--report", "1", capture});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Cannot write " + capture + ": it is the capture itself"));
+    EXPECT_EQ(test::ReadText(capture).size(), Capture(1, 10).size());
+}
+
+TEST(ExportUsage, ExitCodesAndMessages)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 2, "qalix-export: no capture given\nUsage: "},
+        {{"--frobnicate", "x.kss"}, 2, "qalix-export: unknown option --frobnicate\n"},
+        {{"-o"}, 2, "qalix-export: option -o needs a value\n"},
+        {{"--report", "0", "x.kss"}, 2, "--report needs a record number of 1 or more, not \"0\""},
+        {{"--report", "x", "x.kss"}, 2, "not \"x\""},
+    };
+    for (const Case& c : cases) {
+        const ExportRun run = Export(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_EQ(run.out, "");
+    }
+    const ExportRun help = Export({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] CAPTURE...\n"));
+    EXPECT_EQ(Export({"--version"}).out, "qalix-export 0.2\n");
+}
+
+// The real program, as a user starts it: the regional settings choose the separator.
+TEST(ExportProgram, FollowsTheRegionalDecimalSeparator)
+{
+    test::TempDir dir;
+    const std::string capture = dir.File("pass.kss");
+    test::WriteBytes(capture, Capture(1, 191));  // 191 * 0.03921568 = 7.49
+    const std::string csv = dir.File("out.csv");
+    const std::string command = std::string("LC_ALL=de_DE.UTF-8 '") + QALIX_EXPORT_PROGRAM + "' -o '" + csv +
+                                "' '" + capture + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_THAT(VoltageColumn(test::ReadText(csv)), testing::ElementsAre("7,49"));
+    const std::string english = std::string("LC_ALL=C LANG=en_US.UTF-8 '") + QALIX_EXPORT_PROGRAM + "' '" +
+                                capture + "' > '" + csv + "' 2>/dev/null";
+    ASSERT_EQ(std::system(english.c_str()), 0);
+    EXPECT_THAT(VoltageColumn(test::ReadText(csv)), testing::ElementsAre("7.49"));
+    EXPECT_EQ(WEXITSTATUS(std::system((std::string("'") + QALIX_EXPORT_PROGRAM + "' 2>/dev/null").c_str())), 2);
+}
+
+}  // namespace
+}  // namespace qalix
