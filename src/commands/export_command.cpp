@@ -2,6 +2,7 @@
 #include "commands/export_command.h"
 
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -73,6 +74,13 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
     return {};
 }
 
+// True when both paths name one file, also through links or another spelling.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ignored;
+    return a == b || std::filesystem::equivalent(a, b, ignored);
+}
+
 // Where the CSV goes: standard output, or a file replaced once complete.
 class CsvSink {
 public:
@@ -115,7 +123,7 @@ std::string WriteReport(const std::string& capturePath, const BeaconRecord& reco
                         std::string& reportPath)
 {
     reportPath = ReportPathFor(capturePath);
-    if (reportPath == capturePath)
+    if (SameFile(reportPath, capturePath))
         return "Cannot write " + reportPath + ": it is the capture itself";
     std::array<std::string, kFieldCount> texts;
     for (int field = 1; field <= kFieldCount; ++field)
@@ -152,6 +160,13 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (const std::string usageError = ParseArguments(args, options); !usageError.empty()) {
         err << "qalix-export: " << usageError << "\n" << kUsage;
         return 2;
+    }
+
+    for (const std::string& capture : options.captures) {
+        if (options.output != "-" && SameFile(options.output, capture)) {
+            err << "Cannot write " << options.output << ": it is one of the captures\n";
+            return 1;
+        }
     }
 
     int status = 0;

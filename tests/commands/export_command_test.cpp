@@ -137,7 +137,7 @@ TEST_F(ExportCommand, WritesTheReportOfRecordNBesideTheLastCapture)
     EXPECT_THAT(beyond.err, HasSubstr("there is no record 6 (the captures hold 5)"));
 }
 
-TEST_F(ExportCommand, RefusesAReportThatWouldReplaceTheCapture)
+TEST_F(ExportCommand, NeverWritesOverACapture)
 {
     const std::string capture = dir.File("pass.tlm");
     test::WriteBytes(capture, Capture(1, 10));
@@ -145,6 +145,11 @@ TEST_F(ExportCommand, RefusesAReportThatWouldReplaceTheCapture)
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("Cannot write " + capture + ": it is the capture itself"));
     EXPECT_EQ(test::ReadText(capture).size(), Capture(1, 10).size());
+
+    const ExportRun overCapture = Export({"-o", first, first});
+    EXPECT_EQ(overCapture.status, 1);
+    EXPECT_EQ(overCapture.err, "Cannot write " + first + ": it is one of the captures\n");
+    EXPECT_EQ(test::ReadText(first).size(), Capture(2, 100).size());
 }
 
 TEST(ExportUsage, ExitCodesAndMessages)
