@@ -3,12 +3,17 @@
 
 #include "decoder/field_catalogue.h"
 #include "decoder/number_text.h"
+#include "decoder/reception_time.h"
 
 namespace qalix {
 
-std::string CsvHeaderLine()
+std::string CsvHeaderLine(bool withReceptionTime)
 {
     std::string line;
+    if (withReceptionTime) {
+        line += kReceptionTimeCaption;
+        line += ';';
+    }
     for (const FieldSpec& field : FieldCatalogue) {
         line += field.caption;
         line += ';';
@@ -17,8 +22,13 @@ std::string CsvHeaderLine()
     return line;
 }
 
-void AppendCsvLine(std::string& out, const BeaconRecord& record, char decimalPoint)
+void AppendCsvLine(std::string& out, const BeaconRecord& record, char decimalPoint, bool withReceptionTime)
 {
+    if (withReceptionTime) {
+        if (record.receptionTime)
+            out += ReceptionTimeText(*record.receptionTime);
+        out += ';';
+    }
     for (const auto& value : record.values) {
         if (value)
             out += PatternText(*value, 2, decimalPoint);

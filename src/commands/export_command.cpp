@@ -8,6 +8,7 @@
 
 #include "commands/capture_file.h"
 #include "commands/csv_format.h"
+#include "commands/frame_listing.h"
 #include "commands/report_format.h"
 #include "commands/save_file.h"
 #include "decoder/address_check.h"
@@ -18,13 +19,17 @@ namespace qalix {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qalix-export [-o FILE] [--report N] CAPTURE...\n"
+    "Usage: qalix-export [-o FILE] [--report N] [--time | --frames] CAPTURE...\n"
     "Reads QALIX capture logs (KISS framed AX.25) in the order given and writes\n"
     "every beacon as a line of semicolon-separated values.\n"
     "\n"
-    "  -o FILE       write the CSV to FILE (replaced only when complete);\n"
+    "  -o FILE       write the output to FILE (replaced only when complete);\n"
     "                without it, or with -, to standard output\n"
     "  --report N    also write the report of record N beside the last capture\n"
+    "  --time        begin each line with the beacon's reception time (UTC)\n"
+    "  --frames      instead of the CSV, list every frame of the captures:\n"
+    "                offset, length, command, addresses, reception time, what\n"
+    "                became of it and its framing faults, tab-separated\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -34,6 +39,8 @@ constexpr const char* kUsage =
 struct ExportOptions {
     std::string output = "-";
     std::optional<int> reportRecord;
+    bool receptionTime = false;
+    bool frames = false;
     std::vector<std::string> captures;
 };
 
@@ -56,6 +63,10 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
             options.captures.push_back(arg);
         } else if (arg == "--") {
             onlyCaptures = true;
+        } else if (arg == "--time") {
+            options.receptionTime = true;
+        } else if (arg == "--frames") {
+            options.frames = true;
         } else if (arg == "-o" || arg == "--report") {
             if (i + 1 == args.size())
                 return "option " + arg + " needs a value";
@@ -71,6 +82,8 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
     }
     if (options.captures.empty())
         return "no capture given";
+    if (options.receptionTime && options.frames)
+        return "--time and --frames exclude each other (the frame listing shows reception times)";
     return {};
 }
 
@@ -171,26 +184,36 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     int status = 0;
     CsvSink sink(options.output, out);
-    std::string pending = CsvHeaderLine();
+    std::string pending = options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime);
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
     constexpr std::size_t kFlushSize = 64 * 1024;
 
     for (const std::string& path : options.captures) {
         CaptureDecoder decoder;
+        auto takeRecord = [&](const BeaconRecord& record) {
+            ++recordCount;
+            if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
+                reportRecord = record;
+            if (!options.frames)
+                AppendCsvLine(pending, record, decimalPoint, options.receptionTime);
+        };
+        auto listFrame = [&](const KissFrame& frame, FrameFate fate, const std::optional<std::uint64_t>& time) {
+            if (options.frames)
+                AppendFrameLine(pending, frame, FateText(fate, frame, recordCount + 1), time);
+        };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
-            DecodeCaptureBlock(decoder, block, [&](const BeaconRecord& record) {
-                ++recordCount;
-                if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
-                    reportRecord = record;
-                AppendCsvLine(pending, record, decimalPoint);
-            });
+            DecodeCaptureBlock(decoder, block, takeRecord, listFrame);
             if (pending.size() >= kFlushSize) {
                 sink.Write(pending);
                 pending.clear();
             }
             return true;
         });
+        if (options.frames) {
+            if (auto open = UnterminatedFrame(decoder))
+                AppendFrameLine(pending, *open, "unterminated", decoder.pendingTime);
+        }
         if (!readError.empty()) {
             err << readError << '\n';
             status = 1;

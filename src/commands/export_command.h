@@ -15,7 +15,7 @@ inline constexpr const char* kVersion = "0.2";
 /// taken and the frames left out, by reason.
 std::string CaptureSummary(const std::string& path, const CaptureStats& stats);
 
-/// `qalix-export [-o FILE] [--report N] CAPTURE...` with `args` not holding the
+/// `qalix-export [-o FILE] [--report N] [--time | --frames] CAPTURE...` with `args` not holding the
 /// program's name. The CSV goes to `out` unless -o names a file; messages go
 /// to `err`. Returns 0 when all went well, 1 when a capture could not be
 /// read or an output not written, 2 for a usage error.

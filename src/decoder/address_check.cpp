@@ -20,23 +20,26 @@ std::uint8_t ShiftRightTimes(std::uint8_t value, int count)
     return value;
 }
 
-std::string DestinationText(std::span<const std::uint8_t> frame)
+std::string AddressText(std::span<const std::uint8_t> frame, int firstPosition)
 {
-    if (frame.size() < static_cast<std::size_t>(kAddressEnd))
+    const int ssidPosition = firstPosition + 6;
+    if (firstPosition < 1 || frame.size() < static_cast<std::size_t>(ssidPosition))
         return {};
     std::string text;
-    for (int position = 2; position <= 7; ++position)
-        text += static_cast<char>(ShiftRightTimes(frame[position - 1], 1));
+    for (int position = firstPosition; position < ssidPosition; ++position)
+        text += static_cast<char>(ShiftRightTimes(frame[static_cast<std::size_t>(position - 1)], 1));
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
         text.clear();
     else
         text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    const int ssid = (frame[kAddressEnd - 1] & 0x1E) / 2;
+    const int ssid = (frame[static_cast<std::size_t>(ssidPosition - 1)] & 0x1E) / 2;
     if (ssid > 0)
         text += "-" + std::to_string(ssid);
     return text;
 }
+
+std::string DestinationText(std::span<const std::uint8_t> frame) { return AddressText(frame, 2); }
 
 bool IsBeaconAddress(std::span<const std::uint8_t> frame)
 {

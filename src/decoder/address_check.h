@@ -19,6 +19,12 @@ std::uint8_t ShiftRight(std::uint8_t value);
 /// ShiftRight applied `count` times; a count of 0 or less leaves the byte as it is.
 std::uint8_t ShiftRightTimes(std::uint8_t value, int count);
 
+/// The AX.25 address whose call sign starts at frame position `firstPosition`
+/// (2 for the destination, 9 for the source) as text: six characters shifted
+/// right, blanks trimmed at both ends, "-SSID" appended when the SSID (bits 1
+/// to 4 of the seventh byte) is not 0. Empty when the frame ends before it.
+std::string AddressText(std::span<const std::uint8_t> frame, int firstPosition);
+
 /// The AX.25 destination of `frame` (command byte first) as text: positions 2
 /// to 7 shifted right, blanks trimmed at both ends, "-SSID" appended when the
 /// SSID (bits 1 to 4 of position 8) is not 0. Needs at least kAddressEnd bytes.

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "decoder/beacon_decoder.h"
 #include "decoder/kiss_reader.h"
+#include "decoder/reception_time.h"
 
 namespace qalix {
 
@@ -19,38 +21,72 @@ struct CaptureStats {
     std::uint64_t framingFaults = 0;  ///< frames with a bad escape or longer than kept
 };
 
-/// Reader and counts of one capture. Start a fresh one for every file.
+/// Reader and counts of one capture. Start a fresh one for every file, so
+/// nothing of one file reaches the next.
 struct CaptureDecoder {
     KissReader reader;
     CaptureStats stats;
+    /// Time of a timestamp frame read since the last data frame.
+    std::optional<std::uint64_t> pendingTime;
+};
+
+/// Observes nothing; the default frame observer of DecodeCaptureBlock.
+struct IgnoreFrames {
+    void operator()(const KissFrame&, FrameFate, const std::optional<std::uint64_t>&) const {}
 };
 
 /// Feeds the next block of a capture; calls `onBeacon(const BeaconRecord&)`
-/// for every beacon that the block completes, in the order of the capture.
-template <class OnBeacon>
-void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> block, OnBeacon&& onBeacon)
+/// for every beacon that the block completes, in the order of the capture,
+/// and `onFrame(const KissFrame&, FrameFate, receptionTime)` for every frame
+/// before that. A beacon's reception time is that of the last timestamp
+/// frame read since the previous data frame.
+template <class OnBeacon, class OnFrame = IgnoreFrames>
+void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> block, OnBeacon&& onBeacon,
+                        OnFrame&& onFrame = {})
 {
     CaptureStats& stats = decoder.stats;
     FeedBytes(decoder.reader, block, [&](const KissFrame& frame) {
         ++stats.frames;
         if (frame.badEscape || frame.Oversized())
             ++stats.framingFaults;
-        switch (ClassifyFrame(frame.bytes)) {
-        case FrameFate::Beacon:
-            ++stats.beacons;
-            onBeacon(DecodeBeaconFields(frame.bytes));
-            break;
-        case FrameFate::Timestamp:
+        const FrameFate fate = ClassifyFrame(frame.bytes);
+        onFrame(frame, fate, decoder.pendingTime);
+        if (fate == FrameFate::Timestamp) {
             ++stats.timestamps;
+            if (auto time = TimestampOf(frame.bytes))
+                decoder.pendingTime = time;
+            return;
+        }
+        const std::optional<std::uint64_t> receptionTime = decoder.pendingTime;
+        decoder.pendingTime.reset();  // a time never carries past the frame it came with
+        switch (fate) {
+        case FrameFate::Beacon: {
+            ++stats.beacons;
+            BeaconRecord record = DecodeBeaconFields(frame.bytes);
+            record.receptionTime = receptionTime;
+            onBeacon(record);
             break;
+        }
         case FrameFate::NotAddressed:
             ++stats.notAddressed;
             break;
         case FrameFate::TooShort:
             ++stats.tooShort;
             break;
+        case FrameFate::Timestamp:
+            break;
         }
     });
+}
+
+/// The frame that the capture left open at its end, if it holds any byte.
+inline std::optional<KissFrame> UnterminatedFrame(const CaptureDecoder& decoder)
+{
+    const KissReader& r = decoder.reader;
+    if (!r.inFrame || r.frameLength == 0)
+        return std::nullopt;
+    return KissFrame{{r.frameBuffer.data(), std::min(r.frameLength, kFrameCapacity)}, r.frameLength,
+                     r.frameOffset, r.badEscape || r.escapePending};
 }
 
 }  // namespace qalix

@@ -16,6 +16,9 @@ inline constexpr int kFieldCount = 33;
 /// has no calibration entry.
 struct BeaconRecord {
     std::array<std::optional<double>, kFieldCount> values{};
+    /// Milliseconds since 1970-01-01 UTC of the timestamp frame that the ground
+    /// station wrote right before the beacon, if it wrote one.
+    std::optional<std::uint64_t> receptionTime;
 
     const std::optional<double>& Value(int field) const { return values[static_cast<std::size_t>(field - 1)]; }
     std::optional<double>& Value(int field) { return values[static_cast<std::size_t>(field - 1)]; }

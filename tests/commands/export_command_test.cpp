@@ -152,6 +152,57 @@ TEST_F(ExportCommand, NeverWritesOverACapture)
     EXPECT_EQ(test::ReadText(first).size(), Capture(2, 100).size());
 }
 
+TEST_F(ExportCommand, TimeColumnOnlyWhenAsked)
+{
+    const ExportRun plain = Export({first});
+    const ExportRun timed = Export({"--time", first});
+    EXPECT_EQ(timed.status, 0);
+    EXPECT_EQ(timed.out.substr(0, 32), "Received (UTC);Satellite Mode  ;");
+    // Capture() writes timestamp 1000 + i before beacon i.
+    EXPECT_THAT(timed.out, HasSubstr("\r\n1970-01-01T00:00:01.000Z;0.00;"));
+    EXPECT_THAT(timed.out, HasSubstr("\r\n1970-01-01T00:00:01.001Z;0.00;"));
+    EXPECT_EQ(timed.out.find("Received"), 0u);
+    EXPECT_EQ(plain.out.find("Received"), std::string::npos);
+
+    Bytes untimed = test::KissEncode(test::BeaconFrame());
+    test::WriteBytes(first, untimed);
+    EXPECT_THAT(Export({"--time", first}).out, HasSubstr("\r\n;0.00;"));
+}
+
+TEST_F(ExportCommand, ListsEveryFrameWithItsFate)
+{
+    Bytes capture{0x55};  // noise before the first delimiter: no frame
+    test::Append(capture, test::KissEncode(test::TimestampFrame(1772359200302)));
+    test::Append(capture, test::KissEncode(test::BeaconFrame()));
+    Bytes other = test::KissEncode(test::UiFrame("APRS", 0, "N0CALL", 30));
+    other.insert(other.begin() + 20, {0xDB, 0x41});  // a bad escape
+    test::Append(capture, other);
+    Bytes longFrame = test::UiFrame("QALIX7", 3, "N0CALL", 600);
+    test::Append(capture, test::KissEncode(longFrame));
+    test::Append(capture, test::KissEncode(test::BeaconFrame(20)));
+    test::Append(capture, {0xC0, 0x00, 0x01});
+    test::WriteBytes(first, capture);
+
+    const ExportRun run = Export({"--frames", first, first});
+    EXPECT_EQ(run.status, 0);
+    const std::string once =
+        "1\t9\t0x09\t\t\t\ttimestamp 2026-03-01T10:00:00.302Z\t\n"
+        "12\t225\t0x00\tQALIX7\tN0CALL\t2026-03-01T10:00:00.302Z\trecord %\t\n"
+        "239\t31\t0x00\tAPRS\tN0CALL\t\tnot addressed to QALIX7\tbad escape\n"
+        "273\t600\t0x00\tQALIX7-3\tN0CALL\t\tnot addressed to QALIX7\tlonger than 512 bytes\n"
+        "875\t20\t0x00\tQALIX7\tN0CALL\t\ttoo short\t\n"
+        "897\t2\t0x00\t\t\t\tunterminated\t\n";
+    std::string expected = "offset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
+    for (const char* record : {"1", "2"}) {
+        std::string lines = once;
+        lines.replace(lines.find('%'), 1, record);
+        expected += lines;
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_THAT(run.err, HasSubstr(": 5 frames, 1 beacons taken, left out: 1 timestamps, 2 not addressed to QALIX7, "
+                                   "1 too short; 2 with framing faults\n"));
+}
+
 TEST(ExportUsage, ExitCodesAndMessages)
 {
     struct Case {
@@ -165,6 +216,7 @@ TEST(ExportUsage, ExitCodesAndMessages)
         {{"-o"}, 2, "qalix-export: option -o needs a value\n"},
         {{"--report", "0", "x.kss"}, 2, "--report needs a record number of 1 or more, not \"0\""},
         {{"--report", "x", "x.kss"}, 2, "not \"x\""},
+        {{"--time", "--frames", "x.kss"}, 2, "--time and --frames exclude each other"},
     };
     for (const Case& c : cases) {
         const ExportRun run = Export(c.args);
@@ -174,7 +226,7 @@ TEST(ExportUsage, ExitCodesAndMessages)
     }
     const ExportRun help = Export({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] CAPTURE...\n"));
+    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] [--time | --frames] CAPTURE...\n"));
     EXPECT_EQ(Export({"--version"}).out, "qalix-export 0.2\n");
 }
 
