@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -100,7 +101,7 @@ public:
     CsvSink(const std::string& path, std::ostream& out) : path_(path), out_(out)
     {
         if (path_ != "-") {
-            file_.emplace(path_);
+            file_ = std::make_unique<AtomicFileWriter>(path_);
             error_ = file_->Open();
         }
     }
@@ -128,7 +129,7 @@ public:
 private:
     std::string path_;
     std::ostream& out_;
-    std::optional<AtomicFileWriter> file_;
+    std::unique_ptr<AtomicFileWriter> file_;
     std::string error_;
 };
 

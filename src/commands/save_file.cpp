@@ -1,49 +1,110 @@
 // SPDX-License-Identifier: MIT
 #include "commands/save_file.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 namespace qalix {
 
 namespace {
 
-std::string Message(const char* what, const std::string& path, const QString& reason)
+std::string Reason(int error) { return std::strerror(error); }
+
+// The file a path finally names, following symbolic links (also dangling ones,
+// which then get created).
+std::string ResolveLinks(const std::string& path)
 {
-    return std::string(what) + path + ": " + reason.toStdString();
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error)))
+            break;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error)
+            break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
+}
+
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path)
-    : path_(path), file_(std::make_unique<QSaveFile>(QFile::decodeName(QByteArray::fromStdString(path))))
-{
-}
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
-AtomicFileWriter::~AtomicFileWriter() = default;
+void AtomicFileWriter::Discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(tempPath_.c_str());
+    }
+}
 
 std::string AtomicFileWriter::Open()
 {
-    if (QFileInfo(file_->fileName()).isDir())
-        return "Cannot open " + path_ + " for writing: Is a directory";
-    if (!file_->open(QIODevice::WriteOnly))
-        return "Cannot open " + path_ + " for writing: " + file_->errorString().toStdString();
+    const std::string failure = "Cannot open " + path_ + " for writing: ";
+    finalPath_ = ResolveLinks(path_);
+    struct stat existing {};
+    const bool exists = ::stat(finalPath_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return failure + Reason(EISDIR);
+
+    const std::filesystem::path target(finalPath_);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    tempPath_ = folder + "/." + target.filename().string() + ".XXXXXX";
+    fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return failure + Reason(errno);
+    // The new file keeps the old one's permissions, or gets those of any new file.
+    ::fchmod(fd_, exists ? (existing.st_mode & 07777) : NewFileMode());
     return {};
 }
 
 std::string AtomicFileWriter::Write(std::string_view bytes)
 {
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file_->write(bytes.data(), size) != size)
-        return Message("Cannot write ", path_, file_->errorString());
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            Discard();
+            return "Cannot write " + path_ + ": " + Reason(error);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
     return {};
 }
 
 std::string AtomicFileWriter::Commit()
 {
-    if (!file_->commit())  // the old file stays as it was
-        return Message("Cannot save ", path_, file_->errorString());
+    // Some file systems report a full disk only when the data is flushed.
+    int error = ::fsync(fd_) == 0 ? 0 : errno;
+    if (::close(fd_) != 0 && error == 0)
+        error = errno;
+    fd_ = -1;
+    if (error != 0) {
+        ::unlink(tempPath_.c_str());
+        return "Cannot write " + path_ + ": " + Reason(error);
+    }
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+        error = errno;
+        ::unlink(tempPath_.c_str());
+        return "Cannot save " + path_ + ": " + Reason(error);
+    }
     return {};
 }
 

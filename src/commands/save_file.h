@@ -1,32 +1,36 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-class QSaveFile;
-
 namespace qalix {
 
-/// Writes a file in pieces and puts it in place only when every byte was
-/// written: a failure leaves any old file whole. A symbolic link is followed
-/// and its target replaced. Messages name the path and the system's reason.
+/// Writes a file in pieces into a temporary file beside it and renames that
+/// over the file only when every byte reached the disk: a failure leaves any
+/// old file whole. A symbolic link is followed and its target replaced.
+/// Messages name the path and the system's reason.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path);
+    explicit AtomicFileWriter(std::string path) : path_(std::move(path)) {}
     ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     /// Returns "" or "Cannot open <path> for writing: <reason>".
     std::string Open();
     /// Returns "" or "Cannot write <path>: <reason>".
     std::string Write(std::string_view bytes);
-    /// Returns "" or "Cannot save <path>: <reason>".
+    /// Returns "" or "Cannot write <path>: <reason>" / "Cannot save <path>: <reason>".
     std::string Commit();
 
 private:
-    std::string path_;
-    std::unique_ptr<QSaveFile> file_;
+    void Discard();
+
+    std::string path_;       // as the user named it, for messages
+    std::string finalPath_;  // the file that gets replaced: the link's target for a link
+    std::string tempPath_;
+    int fd_ = -1;
 };
 
 /// Replaces `path` with `bytes`; returns "" or a message naming the path and the reason.
