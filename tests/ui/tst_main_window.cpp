@@ -1,0 +1,430 @@
+// SPDX-License-Identifier: MIT
+// The window with records put straight into its store: layout, record display,
+// navigation, field selection, chart and the about window.
+#include <memory>
+#include <set>
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QValueAxis>
+
+#include "decoder/field_catalogue.h"
+#include "ui/info_window.h"
+#include "ui/main_window.h"
+#include "ui/window_layout.h"
+
+using namespace qalix;
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kYellow(255, 255, 192);
+
+QString Indexed(const char* control, int index) { return QStringLiteral("%1(%2)").arg(control).arg(index); }
+
+// A record whose every field holds `base + field`, so each box tells where its text came from.
+BeaconRecord NumberedRecord(double base)
+{
+    BeaconRecord record;
+    for (int i = 1; i <= kFieldCount; ++i)
+        record.Value(i) = base + i;
+    return record;
+}
+
+QList<QWidget*> VisibleInfoWindows()
+{
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<Info*>(w) && w->isVisible())
+            found << w;
+    return found;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsEmpty();
+    void rowsFollowTheLayoutTable();
+    void nothingButTheLayoutLiesOutsideTheClientArea();
+    void showRecordTexts_data();
+    void showRecordTexts();
+    void showRecordRewritesEveryBox();
+    void navigatorStepsThroughRecords();
+    void loadKeepsNavigatorWithinRecords();
+    void selectionIsExclusiveAcrossGroups();
+    void chartHoldsOnePointPerRecord();
+    void checkBoxSwitchesBarsAndLine();
+    void aboutWindowHasOneInstance();
+    void exitClosesEveryWindow();
+
+private:
+    template <class T>
+    T* Find(const QString& name)
+    {
+        auto* widget = m_window->findChild<T*>(name);
+        if (!widget)
+            qWarning("no control named %s", qPrintable(name));
+        return widget;
+    }
+    QLineEdit* Box(int field) { return Find<QLineEdit>(Indexed("Text1", field)); }
+    QRadioButton* Option(int field) { return Find<QRadioButton>(Indexed("Option1", field)); }
+    QChart* Chart() { return Find<QChartView>("MSChart1")->chart(); }
+    QLineSeries* Line() { return qobject_cast<QLineSeries*>(Chart()->series().at(0)); }
+    QBarSeries* Bars() { return qobject_cast<QBarSeries*>(Chart()->series().at(1)); }
+    QAction* Action(const char* name) { return m_window->findChild<QAction*>(name); }
+    void Load(int count, double step = 1)
+    {
+        m_window->Store().Reset();
+        for (int r = 1; r <= count; ++r)
+            m_window->Store().Append(NumberedRecord(r * step));
+        m_window->FinishLoad();
+    }
+
+    std::unique_ptr<Form1> m_window;
+};
+
+void TestMainWindow::init()
+{
+    m_window = std::make_unique<Form1>('.');
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<Info*>(w))
+            delete w;
+}
+
+void TestMainWindow::startsEmpty()
+{
+    QCOMPARE(m_window->windowTitle(), QString("QALIX Telemetry Decoder (QORVEN)"));
+    QCOMPARE(m_window->centralWidget()->size(), QSize(827, 685));
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!m_window->windowIcon().isNull());
+
+    QVERIFY(!Find<QScrollBar>("HScroll1")->isEnabled());
+    QCOMPARE(Find<QScrollBar>("HScroll1")->value(), 1);
+    QCOMPARE(Find<QLineEdit>("Text2")->text(), QString());
+    QCOMPARE(Find<QLineEdit>("Text4")->text(), QString());
+    QCOMPARE(Find<QGroupBox>("Frame1")->title(), QString());
+    QVERIFY(!Find<QCheckBox>("Check1")->isChecked());
+    QCOMPARE(m_window->ChartField(), 0);
+    for (int i = 1; i <= kFieldCount; ++i) {
+        QCOMPARE(Box(i)->text(), QString());
+        QVERIFY(Box(i)->isReadOnly());
+        QVERIFY(!Option(i)->isChecked());
+        QCOMPARE(Box(i)->palette().color(QPalette::Base), kWhite);
+    }
+    // Element 0 of the control arrays is no field and cannot be selected.
+    QVERIFY(!m_window->findChild<QWidget*>("Option1(0)"));
+    m_window->SelectField(0);
+    QCOMPARE(m_window->ChartField(), 0);
+
+    QStringList menus;
+    for (QAction* a : m_window->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, QStringList({"File", "TLM File", "Info"}));
+    for (const char* entry : {"MenuFileOpen", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"}) {
+        QVERIFY2(Action(entry), entry);
+        QVERIFY(Action(entry)->shortcut().isEmpty());
+    }
+}
+
+void TestMainWindow::rowsFollowTheLayoutTable()
+{
+    std::set<int> fields;
+    for (const FieldRowSpec& row : kFieldRows) {
+        const int i = row.field;
+        QVERIFY2(fields.insert(i).second, "a field has two rows");
+        const GroupSpec& group = kFieldGroups[static_cast<std::size_t>(row.group)];
+        auto* box = Find<QGroupBox>(group.name);
+        QVERIFY(box);
+        QCOMPARE(box->title(), QString(group.caption));
+        QVERIFY(box->font().bold());
+        QCOMPARE(box->geometry(), QRect(group.left / 15, group.top / 15, group.width / 15, group.height / 15));
+
+        QRadioButton* option = Option(i);
+        QLineEdit* value = Box(i);
+        auto* unit = Find<QLabel>(Indexed("Label2", i));
+        QVERIFY(option && value && unit);
+        for (QWidget* w : {static_cast<QWidget*>(option), static_cast<QWidget*>(value), static_cast<QWidget*>(unit)}) {
+            QCOMPARE(w->parentWidget(), box);
+            QCOMPARE(w->y(), row.top / 15);
+            QVERIFY(!w->font().bold());
+        }
+        QCOMPARE(option->geometry(), QRect(8, row.top / 15, i == 12 ? 129 : 137, 21));
+        QCOMPARE(value->geometry(), QRect(152, row.top / 15, 49, 19));
+        QCOMPARE(unit->geometry(), QRect(208, row.top / 15, i == 3 ? 41 : 49, 17));
+        QCOMPARE(option->text(), QString(Field(i).caption));
+        QCOMPARE(unit->text(), QString(Field(i).unit));
+    }
+    QCOMPARE(fields.size(), std::size_t(kFieldCount));
+
+    QCOMPARE(Find<QLineEdit>("Text3")->parentWidget(), Find<QGroupBox>("Frame5"));
+    QCOMPARE(Find<QLineEdit>("Text3")->geometry(), QRect(8, 144, 249, 19));
+    QCOMPARE(Find<QGroupBox>("Frame1")->geometry(), QRect(8, 352, 809, 297));
+    QCOMPARE(Find<QChartView>("MSChart1")->geometry(), QRect(8, 16, 793, 273));
+    QCOMPARE(Find<QChartView>("MSChart1")->toolTip(), QString("graphical value"));
+    QCOMPARE(Find<QCheckBox>("Check1")->geometry(), QRect(776, 280, 25, 13));
+    QCOMPARE(Find<QCheckBox>("Check1")->text(), QString("B"));
+    QCOMPARE(Find<QLineEdit>("Text4")->geometry(), QRect(8, 656, 617, 19));
+    QCOMPARE(Find<QLineEdit>("Text4")->palette().color(QPalette::Text), QColor(128, 128, 128));
+    QCOMPARE(Find<QLineEdit>("Text2")->geometry(), QRect(648, 656, 65, 19));
+    QVERIFY(Find<QLineEdit>("Text2")->alignment() & Qt::AlignRight);
+    QCOMPARE(Find<QScrollBar>("HScroll1")->geometry(), QRect(728, 656, 89, 25));
+}
+
+void TestMainWindow::nothingButTheLayoutLiesOutsideTheClientArea()
+{
+    const QRect client(QPoint(0, 0), m_window->centralWidget()->size());
+    for (QWidget* w : m_window->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // The rule under the menu bar runs past the right edge, as it was drawn.
+        if (w->objectName() == "Line1")
+            continue;
+        QVERIFY2(client.contains(w->geometry()), qPrintable(w->objectName()));
+        for (QWidget* inner : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(QRect(QPoint(0, 0), w->size()).contains(inner->geometry()), qPrintable(inner->objectName()));
+    }
+}
+
+void TestMainWindow::showRecordTexts_data()
+{
+    QTest::addColumn<char>("decimalPoint");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("mode 0") << '.' << 1 << 0.0 << "SAFE";
+    QTest::newRow("mode half") << '.' << 1 << 0.5 << "NORMAL";
+    QTest::newRow("status 0") << '.' << 13 << 0.0 << "OK";
+    QTest::newRow("status 2") << '.' << 27 << 2.0 << "WARNING";
+    QTest::newRow("switch 1") << '.' << 32 << 1.0 << "ON";
+    QTest::newRow("switch 0") << '.' << 30 << 0.0 << "OFF";
+    QTest::newRow("half to even") << '.' << 6 << 2.5 << "2";
+    QTest::newRow("negative degrees") << '.' << 23 << -3.5 << "-4";
+    QTest::newRow("counter past 16 bits") << '.' << 2 << 40000.0 << "40000";
+    QTest::newRow("uptime four decimals") << '.' << 3 << 2.5 << "2.5000";
+    QTest::newRow("voltage") << '.' << 5 << 3.142 << "3.14";
+    QTest::newRow("half away from zero") << '.' << 11 << 0.125 << "0.13";
+    QTest::newRow("whole volts") << '.' << 14 << 2.0 << "2.00";
+    QTest::newRow("decimal comma") << ',' << 7 << 7.5 << "7,50";
+}
+
+void TestMainWindow::showRecordTexts()
+{
+    QFETCH(char, decimalPoint);
+    QFETCH(int, field);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    m_window = std::make_unique<Form1>(decimalPoint);
+    BeaconRecord record;
+    record.Value(field) = value;
+    m_window->Store().Append(record);
+    m_window->ShowRecord(1);
+    QCOMPARE(Box(field)->text(), text);
+}
+
+void TestMainWindow::showRecordRewritesEveryBox()
+{
+    BeaconRecord full = NumberedRecord(0);
+    full.Value(3) = 2.5;
+    m_window->Store().Append(full);
+    m_window->Store().Append(BeaconRecord{});
+    m_window->ShowRecord(1);
+    QCOMPARE(Find<QLineEdit>("Text3")->text(), QString("2 d 12:00:00"));
+    QCOMPARE(Box(5)->text(), QString("5.00"));
+    m_window->ShowRecord(2);
+    for (int i = 1; i <= kFieldCount; ++i)
+        QCOMPARE(Box(i)->text(), QString("n/a"));
+    QCOMPARE(Find<QLineEdit>("Text3")->text(), QString("n/a"));
+}
+
+void TestMainWindow::navigatorStepsThroughRecords()
+{
+    Load(340);
+    auto* navigator = Find<QScrollBar>("HScroll1");
+    auto* position = Find<QLineEdit>("Text2");
+    QVERIFY(navigator->isEnabled());
+    QCOMPARE(navigator->maximum(), 340);
+    QCOMPARE(position->text(), QString("#1 / 340"));
+    QCOMPARE(Box(5)->text(), QString("6.00"));
+
+    navigator->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(position->text(), QString("#340 / 340"));
+    QCOMPARE(Box(5)->text(), QString("345.00"));
+    navigator->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(position->text(), QString("#339 / 340"));
+
+    navigator->setFocus();
+    QTest::keyClick(navigator, Qt::Key_Left);
+    QCOMPARE(position->text(), QString("#338 / 340"));
+    QCOMPARE(Box(5)->text(), QString("343.00"));
+    QTest::mouseClick(navigator, Qt::LeftButton, {}, QPoint(navigator->width() - 3, navigator->height() / 2));
+    QCOMPARE(position->text(), QString("#339 / 340"));
+
+    // A dragged thumb shows nothing until it is let go.
+    navigator->setSliderDown(true);
+    navigator->setSliderPosition(5);
+    QCOMPARE(position->text(), QString("#339 / 340"));
+    navigator->setSliderDown(false);
+    QCOMPARE(position->text(), QString("#5 / 340"));
+    QCOMPARE(Box(5)->text(), QString("10.00"));
+}
+
+void TestMainWindow::loadKeepsNavigatorWithinRecords()
+{
+    Load(10);
+    Find<QScrollBar>("HScroll1")->setValue(8);
+    Load(3, 100);
+    QCOMPARE(Find<QLineEdit>("Text2")->text(), QString("#3 / 3"));
+    QCOMPARE(Box(5)->text(), QString("305.00"));
+
+    Load(0);
+    QVERIFY(!Find<QScrollBar>("HScroll1")->isEnabled());
+    QCOMPARE(Find<QLineEdit>("Text2")->text(), QString("#0 / 0"));
+    QCOMPARE(Line()->count(), 0);
+}
+
+void TestMainWindow::selectionIsExclusiveAcrossGroups()
+{
+    Load(4);
+    QCOMPARE(m_window->ChartField(), 5);  // every load charts field 5
+    QVERIFY(Option(5)->isChecked());
+
+    QTest::mouseClick(Option(7), Qt::LeftButton);
+    QTest::mouseClick(Option(26), Qt::LeftButton);  // a temperature, in another group box
+    QCOMPARE(m_window->ChartField(), 26);
+    QCOMPARE(Find<QGroupBox>("Frame1")->title(), QString("PVY2 Temp   "));
+    for (int i = 1; i <= kFieldCount; ++i) {
+        QCOMPARE(Option(i)->isChecked(), i == 26);
+        QCOMPARE(Box(i)->palette().color(QPalette::Base), i == 26 ? kYellow : kWhite);
+    }
+    QCOMPARE(Line()->at(3), QPointF(4, 4 + 26));
+
+    QTest::mouseClick(Option(26), Qt::LeftButton);  // a second click keeps it selected
+    QVERIFY(Option(26)->isChecked());
+}
+
+void TestMainWindow::chartHoldsOnePointPerRecord()
+{
+    BeaconRecord record;
+    record.Value(5) = 4.25;
+    m_window->Store().Append(record);
+    m_window->FinishLoad();
+    QCOMPARE(Line()->count(), 1);
+    QCOMPARE(Line()->at(0), QPointF(1, 4.25));
+    QVERIFY(Line()->pointsVisible());  // a single point shows without a line
+    auto* axis = qobject_cast<QValueAxis*>(Chart()->axes(Qt::Horizontal).at(0));
+    QCOMPARE(axis->min(), 0.5);
+    QCOMPARE(axis->max(), 1.5);
+
+    // The chart is refilled in full: a later, larger load leaves no old point behind.
+    Load(250);
+    QCOMPARE(Line()->count(), 250);
+    QCOMPARE(Line()->at(249), QPointF(250, 255));
+    Load(2);
+    QCOMPARE(Line()->count(), 2);
+}
+
+void TestMainWindow::checkBoxSwitchesBarsAndLine()
+{
+    auto* check = Find<QCheckBox>("Check1");
+    // Before any load: an empty chart of the chosen type.
+    QTest::mouseClick(check, Qt::LeftButton);
+    QVERIFY(Bars()->isVisible());
+    QCOMPARE(Bars()->count(), 1);
+    QCOMPARE(Bars()->barSets().at(0)->count(), 1);  // the filler left of the axis only
+
+    Load(3);
+    m_window->Store().Reset();
+    BeaconRecord gap;
+    for (double v : {2.0, -1.0}) {
+        BeaconRecord r;
+        r.Value(8) = v;
+        m_window->Store().Append(r);
+        if (v == 2.0)
+            m_window->Store().Append(gap);
+    }
+    m_window->SelectField(8);
+    QBarSet* set = Bars()->barSets().at(0);
+    QCOMPARE(set->count(), 4);
+    QCOMPARE((*set)[1], 2.0);
+    QCOMPARE((*set)[2], 0.0);  // no value: no bar
+    QCOMPARE((*set)[3], -1.0);
+    QVERIFY(!Line()->isVisible());
+    QCOMPARE(Line()->count(), 0);
+
+    QTest::mouseClick(check, Qt::LeftButton);
+    QCOMPARE(m_window->ChartField(), 8);
+    QVERIFY(Line()->isVisible());
+    QVERIFY(!Bars()->isVisible());
+    QCOMPARE(Bars()->count(), 0);
+    QCOMPARE(Line()->count(), 3);
+    QCOMPARE(Line()->at(0), QPointF(1, 2));
+    QVERIFY(qIsNaN(Line()->at(1).y()));  // the line breaks at the record without a value
+    QCOMPARE(Line()->at(2), QPointF(3, -1));
+
+    auto* axis = qobject_cast<QValueAxis*>(Chart()->axes(Qt::Horizontal).at(0));
+    QCOMPARE(axis->min(), 0.5);
+    QCOMPARE(axis->max(), 3.5);
+}
+
+void TestMainWindow::aboutWindowHasOneInstance()
+{
+    Load(5);
+    Action("MnuInfo")->trigger();
+    Action("MnuInfo")->trigger();
+    QCOMPARE(VisibleInfoWindows().size(), 1);
+    QWidget* info = VisibleInfoWindows().at(0);
+    QCOMPARE(info->windowTitle(), QString("Info"));
+    QVERIFY(info->parentWidget() == nullptr);  // the main window is not its owner
+    QCOMPARE(info->findChild<QLabel*>("Label2")->text(), QString("Version 0.2    (Oct 02, 2012)"));
+    QCOMPARE(info->findChild<QLabel*>("Label1")->text(), QString("QALIX Telemetry Decoder"));
+    QVERIFY(info->findChild<QLabel*>("Label8")->font().bold());
+    QVERIFY(info->findChild<QLabel*>("Label4")->font().underline());
+    QCOMPARE(info->findChild<QLabel*>("Label5")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+
+    // The main window keeps working while the about window is open.
+    Find<QScrollBar>("HScroll1")->setValue(3);
+    QCOMPARE(Find<QLineEdit>("Text2")->text(), QString("#3 / 5"));
+
+    QPointer<QWidget> closed = info;
+    info->close();
+    QTRY_VERIFY(!closed);
+    Action("MnuInfo")->trigger();
+    QCOMPARE(VisibleInfoWindows().size(), 1);
+    QCOMPARE(VisibleInfoWindows().at(0)->findChild<QLabel*>("Label2")->text(), VersionText());
+}
+
+void TestMainWindow::exitClosesEveryWindow()
+{
+    Action("MnuInfo")->trigger();
+    QCOMPARE(VisibleInfoWindows().size(), 1);
+    Action("MenuFileExit")->trigger();
+    QVERIFY(VisibleInfoWindows().isEmpty());
+    QVERIFY(!m_window->isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
