@@ -6,42 +6,50 @@
 #include "decoder/number_reader.h"
 #include "decoder/temp_table.h"
 
+#include <utility>
+
 namespace qalix {
 
 namespace {
 
-std::optional<double> DecodeField(const FieldSpec& field, std::span<const std::uint8_t> frame)
+// One field, resolved at compile time from its catalogue row: the decoder runs
+// once per beacon of captures that hold millions of frames.
+template <std::size_t Index>
+std::optional<double> DecodeField(std::span<const std::uint8_t> frame)
 {
-    const int position = field.position;
-    if (field.conversion == Conversion::Count) {
-        if (auto count = ReadU16(frame, position))
+    constexpr FieldSpec field = FieldCatalogue[Index];
+    constexpr auto position = static_cast<std::size_t>(field.position);
+    if constexpr (field.conversion == Conversion::Count) {
+        if (auto count = ReadU16(frame, field.position))
             return static_cast<double>(*count);
         return std::nullopt;
-    }
-    if (field.conversion == Conversion::Uptime) {
-        if (auto counts = ReadU32(frame, position))
+    } else if constexpr (field.conversion == Conversion::Uptime) {
+        if (auto counts = ReadU32(frame, field.position))
             return static_cast<double>(*counts) * field.factor;
         return std::nullopt;
+    } else {
+        if (position > frame.size())
+            return std::nullopt;
+        const std::uint8_t byte = frame[position - 1];
+        if constexpr (field.conversion == Conversion::RawByte) {
+            return static_cast<double>(byte);
+        } else if constexpr (field.conversion == Conversion::ScaledByte) {
+            return static_cast<double>(byte) * field.factor;
+        } else if constexpr (field.conversion == Conversion::Temperature) {
+            if (auto degrees = LookupTemperature(byte))
+                return static_cast<double>(*degrees);
+            return std::nullopt;
+        } else {
+            static_assert(field.conversion == Conversion::SwitchBit);
+            return (byte & field.mask) ? 1.0 : 0.0;
+        }
     }
-    if (static_cast<std::size_t>(position) > frame.size())
-        return std::nullopt;
-    const std::uint8_t byte = frame[static_cast<std::size_t>(position - 1)];
-    switch (field.conversion) {
-    case Conversion::RawByte:
-        return static_cast<double>(byte);
-    case Conversion::ScaledByte:
-        return static_cast<double>(byte) * field.factor;
-    case Conversion::Temperature:
-        if (auto degrees = LookupTemperature(byte))
-            return static_cast<double>(*degrees);
-        return std::nullopt;
-    case Conversion::SwitchBit:
-        return (byte & field.mask) ? 1.0 : 0.0;
-    case Conversion::Count:
-    case Conversion::Uptime:
-        break;
-    }
-    return std::nullopt;
+}
+
+template <std::size_t... Index>
+void DecodeFields(std::span<const std::uint8_t> frame, BeaconRecord& record, std::index_sequence<Index...>)
+{
+    ((record.values[Index] = DecodeField<Index>(frame)), ...);
 }
 
 }  // namespace
@@ -64,8 +72,7 @@ FrameFate ClassifyFrame(std::span<const std::uint8_t> frame)
 BeaconRecord DecodeBeaconFields(std::span<const std::uint8_t> frame)
 {
     BeaconRecord record;
-    for (const FieldSpec& field : FieldCatalogue)
-        record.Value(field.number) = DecodeField(field, frame);
+    DecodeFields(frame, record, std::make_index_sequence<FieldCatalogue.size()>{});
     return record;
 }
 

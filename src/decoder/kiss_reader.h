@@ -43,13 +43,21 @@ struct KissReader {
 
 namespace detail {
 
+// Out of line on purpose: inlined, the compiler turns this bounded copy into
+// `rep movs`, whose start-up cost is several times that of the library's
+// memcpy for the short runs between escapes.
+[[gnu::noinline]] inline void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
+{
+    std::memcpy(to, from, n);
+}
+
 // Unescapes [p, end) into the frame buffer. Runs without 0xDB are copied whole.
 inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
     auto keep = [&r](const std::uint8_t* from, std::size_t n) {
         if (r.frameLength < kFrameCapacity) {
             const std::size_t room = kFrameCapacity - r.frameLength;
-            std::memcpy(r.frameBuffer.data() + r.frameLength, from, std::min(n, room));
+            CopyBytes(r.frameBuffer.data() + r.frameLength, from, std::min(n, room));
         }
         r.frameLength += n;
     };
