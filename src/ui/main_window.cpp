@@ -13,6 +13,11 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGraphicsLayout>
@@ -22,11 +27,19 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QValueAxis>
 
+#include "commands/capture_file.h"
+#include "commands/csv_format.h"
+#include "commands/report_format.h"
+#include "commands/save_file.h"
+#include "decoder/capture_decoder.h"
 #include "decoder/field_catalogue.h"
 #include "decoder/field_text.h"
 #include "ui/info_window.h"
@@ -41,6 +54,18 @@ constexpr const char* kWindowCaption = "QALIX Telemetry Decoder (QORVEN)";
 const QColor kPlainBox(255, 255, 255);
 const QColor kChartedBox(255, 255, 192);
 const QColor kStatusText(128, 128, 128);
+constexpr const char* kCaptureFilter = "Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)";
+// Loads shorter than this finish without a progress bar.
+constexpr qint64 kProgressDelayMs = 500;
+
+// Paths go to the operating system as its own 8-bit names.
+std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString DisplayPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QStringList ChooseWithDialog(QWidget* parent)
+{
+    return QFileDialog::getOpenFileNames(parent, QString(), QString(), kCaptureFilter);
+}
 
 QFont SansFont(double pointSize, bool bold = false)
 {
@@ -109,7 +134,8 @@ double NiceStep(double rough)
 Form1::Form1(char decimalPoint, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      decimalPoint_(decimalPoint)
+      decimalPoint_(decimalPoint),
+      chooseCaptures_(ChooseWithDialog)
 {
     setObjectName("Form1");
     setWindowTitle(kWindowCaption);
@@ -131,6 +157,7 @@ Form1::Form1(char decimalPoint, QWidget* parent)
     BuildChartGroup(client);
     BuildBottomLine(client);
     BuildMenus();
+    setAcceptDrops(true);
 
     // The window keeps the size of its contents: no resizing, no maximising.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -153,6 +180,9 @@ void Form1::BuildFieldPanel(QWidget* client)
     // The longest captions only fit the option buttons in a narrower cut of the face.
     QFont optionFont = rowFont;
     optionFont.setStretch(QFont::SemiCondensed);
+    // "WARNING" and "NORMAL" fill the narrow value boxes only in a condensed cut.
+    QFont valueFont = rowFont;
+    valueFont.setStretch(QFont::Condensed);
     std::array<QGroupBox*, kFieldGroups.size()> groups{};
     for (std::size_t g = 0; g < kFieldGroups.size(); ++g) {
         const GroupSpec& spec = kFieldGroups[g];
@@ -178,7 +208,7 @@ void Form1::BuildFieldPanel(QWidget* client)
         selection->addButton(option, i);
 
         QLineEdit* box = ValueBox(group, IndexedName("Text1", i), TwipRect(kValueLeft, row.top, kValueWidth, kValueHeight));
-        box->setFont(rowFont);
+        box->setFont(valueFont);
 
         auto* unit = new QLabel(QString::fromLatin1(field.unit), group);
         unit->setObjectName(IndexedName("Label2", i));
@@ -272,6 +302,14 @@ void Form1::BuildBottomLine(QWidget* client)
     navigator_->setInvertedControls(false);
     navigator_->setEnabled(false);
     connect(navigator_, &QScrollBar::valueChanged, this, &Form1::NavigatorChanged);
+
+    // Over the free end of the status line, only while a long load runs.
+    progress_ = new QProgressBar(client);
+    progress_->setObjectName("LoadProgress");
+    progress_->setGeometry(Px(120 + 9255) - 130, Px(9840) + 2, 126, 15);
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progress_->hide();
 }
 
 void Form1::BuildMenus()
@@ -280,6 +318,8 @@ void Form1::BuildMenus()
     file->setObjectName("MnuFile");
     QAction* open = file->addAction("Open");
     open->setObjectName("MenuFileOpen");
+    openAction_ = open;
+    connect(open, &QAction::triggered, this, &Form1::MenuFileOpen);
     QAction* exit = file->addAction("Exit");
     exit->setObjectName("MenuFileExit");
     connect(exit, &QAction::triggered, this, &Form1::ExitProgram);
@@ -290,6 +330,8 @@ void Form1::BuildMenus()
     csv->setObjectName("WriteCSVFile");
     QAction* tlm = settings->addAction("Write TLM File");
     tlm->setObjectName("WriteTLMFile");
+    connect(csv, &QAction::triggered, this, &Form1::WriteCsvFile);
+    connect(tlm, &QAction::triggered, this, &Form1::WriteTlmFile);
 
     QAction* info = menuBar()->addAction("Info");
     info->setObjectName("MnuInfo");
@@ -418,6 +460,7 @@ void Form1::ShowInfo()
 
 void Form1::ExitProgram()
 {
+    stopLoad_ = true;
     delete info_;
     close();
     QCoreApplication::quit();
@@ -425,7 +468,161 @@ void Form1::ExitProgram()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    // A load in progress ends at its next pass; nothing is asked or saved.
+    if (loading_)
+        stopLoad_ = true;
     event->accept();
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (loading_ || !event->mimeData()->hasUrls())
+        return;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty() || loading_)
+        return;
+    event->acceptProposedAction();
+    // The load runs after the drop has finished, so the dragging program is not kept waiting.
+    QTimer::singleShot(0, this, [this, paths] { OpenCaptures(paths); });
+}
+
+void Form1::MenuFileOpen()
+{
+    if (loading_)
+        return;
+    const QStringList paths = chooseCaptures_(this);
+    if (!paths.isEmpty())  // Cancel changes nothing
+        OpenCaptures(paths);
+}
+
+void Form1::OpenCaptures(const QStringList& paths)
+{
+    if (loading_ || paths.isEmpty())
+        return;
+    loading_ = true;
+    stopLoad_ = false;
+    openAction_->setEnabled(false);
+    store_.Reset();
+    fileList_ = paths;
+    navigator_->setEnabled(false);  // it holds no record until the first one is read
+    bytesRead_ = 0;
+    bytesTotal_ = 0;
+    for (const QString& path : paths)
+        bytesTotal_ += QFileInfo(path).size();
+    commandTimer_.start();
+
+    QStringList unreadable;
+    for (const QString& path : paths) {
+        currentInputFile_ = path;
+        statusLine_->setText(path);
+        if (path.isEmpty())
+            continue;
+        const QString error = LoadCaptureFile(path);
+        if (stopLoad_)
+            break;
+        if (!error.isEmpty())
+            unreadable << error;
+    }
+    loading_ = false;
+    openAction_->setEnabled(true);
+    progress_->hide();
+    if (stopLoad_)
+        return;
+    if (!unreadable.isEmpty())
+        emit errorOccurred(unreadable.join('\n'));
+    if (store_.LeftOut() > 0)
+        emit noticeOccurred(QStringLiteral("%1 further beacons were left out: the window keeps the first %2 records.")
+                                .arg(store_.LeftOut())
+                                .arg(RecordStore::kCapacity));
+}
+
+QString Form1::LoadCaptureFile(const QString& path)
+{
+    for (int i = 1; i <= kFieldCount; ++i)
+        valueBoxes_[static_cast<std::size_t>(i)]->clear();
+    uptimeBox_->clear();
+    setCursor(Qt::WaitCursor);
+    EventPass();
+
+    CaptureDecoder decoder;
+    QElapsedTimer sincePass;
+    sincePass.start();
+    const auto interval = std::chrono::duration_cast<std::chrono::nanoseconds>(eventInterval_).count();
+    const std::string error = ReadCaptureFile(NativePath(path), [&](std::span<const std::uint8_t> block) {
+        DecodeCaptureBlock(decoder, block, [this](const BeaconRecord& record) { store_.Append(record); });
+        bytesRead_ += static_cast<qint64>(block.size());
+        // Events run between blocks, never inside one, so no handler sees a record half taken.
+        if (sincePass.nsecsElapsed() >= interval) {
+            EventPass();
+            sincePass.restart();
+        }
+        return !stopLoad_;
+    });
+    unsetCursor();
+    if (stopLoad_)
+        return {};
+    FinishLoad();
+    return QString::fromStdString(error);
+}
+
+void Form1::EventPass()
+{
+    emit loadProgress(bytesRead_, bytesTotal_);
+    if (bytesTotal_ > 0 && commandTimer_.elapsed() >= kProgressDelayMs) {
+        progress_->setValue(static_cast<int>(std::min<qint64>(1000, bytesRead_ * 1000 / bytesTotal_)));
+        progress_->show();
+    }
+    // The navigator offers the records taken so far.
+    if (const int count = store_.RecordCount(); count > 0) {
+        {
+            const QSignalBlocker quiet(navigator_);
+            navigator_->setMaximum(count);
+        }
+        navigator_->setEnabled(true);
+        WritePositionText(navigator_->value());
+    }
+    QCoreApplication::processEvents();
+}
+
+void Form1::WriteTlmFile()
+{
+    if (currentInputFile_.isEmpty()) {
+        statusLine_->setText("no input file");
+        return;
+    }
+    const std::string capture = NativePath(currentInputFile_);
+    const std::string reportPath = ReportPathFor(capture);
+    if (reportPath == capture) {
+        emit errorOccurred(QStringLiteral("Cannot write %1: it is the capture itself").arg(currentInputFile_));
+        return;
+    }
+    std::array<std::string, kFieldCount> texts;
+    for (int i = 1; i <= kFieldCount; ++i)
+        texts[static_cast<std::size_t>(i - 1)] = valueBoxes_[static_cast<std::size_t>(i)]->text().toStdString();
+    if (const std::string error = SaveFile(reportPath, ReportText(texts)); !error.empty()) {
+        emit errorOccurred(DisplayPath(error));
+        return;
+    }
+    statusLine_->setText(DisplayPath(reportPath) + " written");
+}
+
+void Form1::WriteCsvFile()
+{
+    if (const std::string error = SaveFile(kCsvFileName, CsvText(store_, decimalPoint_)); !error.empty())
+        emit errorOccurred(DisplayPath(error));
 }
 
 }  // namespace qalix

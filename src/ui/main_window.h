@@ -2,9 +2,13 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <functional>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include "store/record_store.h"
 
@@ -18,6 +22,7 @@ class QGroupBox;
 class QLineEdit;
 class QLabel;
 class QLineSeries;
+class QProgressBar;
 class QRadioButton;
 class QScrollBar;
 class QValueAxis;
@@ -37,6 +42,13 @@ public:
     explicit Form1(char decimalPoint, QWidget* parent = nullptr);
     ~Form1() override;
 
+    /// Asks the operator for capture files; an empty list means Cancel.
+    using CaptureChooser = std::function<QStringList(QWidget* parent)>;
+    /// Replaces the file dialog of "Open" (tests hand over their own paths).
+    void SetCaptureChooser(CaptureChooser chooser) { chooseCaptures_ = std::move(chooser); }
+    /// Longest stretch of reading between two passes of event processing.
+    void SetEventInterval(std::chrono::milliseconds interval) { eventInterval_ = interval; }
+
     RecordStore& Store() { return store_; }
     const RecordStore& Store() const { return store_; }
 
@@ -53,13 +65,33 @@ public:
     /// panel and the chart up to date with the store, as after a load.
     void FinishLoad();
 
+    /// One Open command with `paths`: a new record sequence read from the
+    /// captures in this order. Ignored while a load runs. Captures that cannot
+    /// be read are named in one errorOccurred after the command.
+    void OpenCaptures(const QStringList& paths);
+    bool IsLoading() const { return loading_; }
+    /// The capture taken last; the report is named after it.
+    QString CurrentInputFile() const { return currentInputFile_; }
+    /// The captures of the last Open command that chose any.
+    QStringList FileList() const { return fileList_; }
+
+    /// "Write TLM File": the texts on show, beside the capture taken last.
+    void WriteTlmFile();
+    /// "Write CSV File": every stored record into all_qalix.csv in the working directory.
+    void WriteCsvFile();
+
 signals:
-    /// A command failed or has something the operator must read; the program
-    /// shows it in a message box, tests read it from here.
+    /// A command failed; the program shows it in a message box, tests read it from here.
     void errorOccurred(const QString& message);
+    /// Something the operator should know that is no failure (beacons left out).
+    void noticeOccurred(const QString& message);
+    /// A load is about to process pending events, having read `bytesRead` of `bytesTotal`.
+    void loadProgress(qint64 bytesRead, qint64 bytesTotal);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildFieldPanel(QWidget* client);
@@ -70,6 +102,12 @@ private:
     void WritePositionText(int position);
     void ShowInfo();
     void ExitProgram();
+    void MenuFileOpen();
+    /// Reads one capture into the store and refreshes the window at its end.
+    /// Returns "" or the reason the capture could not be read.
+    QString LoadCaptureFile(const QString& path);
+    /// Lets the window answer the operator in the middle of a load.
+    void EventPass();
 
     char decimalPoint_;
     RecordStore store_;
@@ -90,7 +128,19 @@ private:
     QLineEdit* statusLine_ = nullptr;
     QLineEdit* positionText_ = nullptr;
     QScrollBar* navigator_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QAction* openAction_ = nullptr;
     QPointer<Info> info_;
+
+    CaptureChooser chooseCaptures_;
+    QStringList fileList_;        // List2
+    QString currentInputFile_;
+    bool loading_ = false;
+    bool stopLoad_ = false;       // the window was closed or the program ends
+    std::chrono::milliseconds eventInterval_{20};
+    QElapsedTimer commandTimer_;
+    qint64 bytesRead_ = 0;
+    qint64 bytesTotal_ = 0;
 };
 
 }  // namespace qalix
