@@ -1,7 +1,7 @@
 # The window's bench program: chart drawing, record display and, against
 # qalix-export, the load of a large capture. Not run by ctest.
 qt_add_executable(bench_ui ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp)
-target_include_directories(bench_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
+target_include_directories(bench_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests ${CMAKE_CURRENT_LIST_DIR}/../tools)
 target_link_libraries(bench_ui PRIVATE qalix_ui)
 target_compile_definitions(bench_ui PRIVATE QALIX_EXPORT_PATH="$<TARGET_FILE:qalix-export>")
 add_dependencies(bench_ui qalix-export)

@@ -31,6 +31,8 @@ QFont SansFont(double pointSize, bool bold = false)
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
+    // The labels were measured for a narrow face; a condensed cut keeps their texts whole.
+    font.setStretch(QFont::Condensed);
     return font;
 }
 
