@@ -54,7 +54,8 @@ constexpr const char* kWindowCaption = "QALIX Telemetry Decoder (QORVEN)";
 const QColor kPlainBox(255, 255, 255);
 const QColor kChartedBox(255, 255, 192);
 const QColor kStatusText(128, 128, 128);
-constexpr const char* kCaptureFilter = "Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)";
+// "*.*" would hide the files without an extension here, so all files are "*".
+constexpr const char* kCaptureFilter = "Log Files (*.kss);;Text Files (*.txt);;All Files (*)";
 // Loads shorter than this finish without a progress bar.
 constexpr qint64 kProgressDelayMs = 500;
 
