@@ -31,7 +31,7 @@ void AppendCsvLine(std::string& out, const BeaconRecord& record, char decimalPoi
     }
     for (const auto& value : record.values) {
         if (value)
-            out += PatternText(*value, 2, decimalPoint);
+            AppendPatternText(out, *value, 2, decimalPoint);
         out += ';';
     }
     out += "\r\n";

@@ -1,79 +1,79 @@
 // SPDX-License-Identifier: MIT
 #include "decoder/number_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 namespace qalix {
 
-namespace {
-
-// Adds one unit in the last place of a string of decimal digits.
-void IncrementDigits(std::string& digits)
+void AppendPatternText(std::string& out, double value, int decimals, char decimalPoint)
 {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
-            return;
-        }
-        *it = '0';
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
     }
-    digits.insert(digits.begin(), '1');
-}
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    decimals = std::max(decimals, 0);
 
-}  // namespace
-
-std::string PatternText(double value, int decimals, char decimalPoint)
-{
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    if (decimals < 0)
-        decimals = 0;
-
-    // 15 significant digits: "-d.dddddddddddddde+XX".
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value);
-    const char* p = buffer;
+    // 15 significant digits, correctly rounded: "-d.dddddddddddddde+XX".
+    char scientific[40];
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                    std::chars_format::scientific, 14).ptr;
+    const char* p = scientific;
     const bool negative = *p == '-';
     if (negative)
         ++p;
-    std::string significant{p[0]};
-    significant.append(p + 2, 14);
-    const int exponent = std::atoi(p + 17);
+    char significant[15];
+    significant[0] = p[0];
+    std::memcpy(significant + 1, p + 2, 14);
+    int exponent = 0;
+    std::from_chars(p[17] == '+' ? p + 18 : p + 17, end, exponent);
 
-    // Split into whole digits and fraction digits around the decimal point.
-    const int pointAt = exponent + 1;  // digits of `significant` before the point
-    std::string whole;
-    std::string fraction;
-    if (pointAt <= 0) {
-        whole = "0";
-        fraction = std::string(static_cast<std::size_t>(-pointAt), '0') + significant;
-    } else if (pointAt >= static_cast<int>(significant.size())) {
-        whole = significant + std::string(static_cast<std::size_t>(pointAt) - significant.size(), '0');
-    } else {
-        whole = significant.substr(0, static_cast<std::size_t>(pointAt));
-        fraction = significant.substr(static_cast<std::size_t>(pointAt));
+    // Lay the significant digits out around the decimal point: `whole` digits
+    // before it, `decimals` after it, and the next digit decides the rounding.
+    const int pointAt = exponent + 1;  // significant digits before the point
+    const int whole = std::max(pointAt, 1);
+    std::string digits(static_cast<std::size_t>(whole + decimals), '0');
+    char nextDigit = '0';
+    for (int i = 0; i < 15; ++i) {
+        const int at = whole - pointAt + i;
+        if (at < whole + decimals)
+            digits[static_cast<std::size_t>(at)] = significant[i];
+        else if (at == whole + decimals)
+            nextDigit = significant[i];
+    }
+    if (nextDigit >= '5') {  // halves away from zero
+        auto it = digits.rbegin();
+        for (; it != digits.rend() && *it == '9'; ++it)
+            *it = '0';
+        if (it == digits.rend())
+            digits.insert(digits.begin(), '1');
+        else
+            ++*it;
     }
 
-    const auto kept = static_cast<std::size_t>(decimals);
-    const bool roundUp = fraction.size() > kept && fraction[kept] >= '5';  // halves away from zero
-    fraction.resize(kept, '0');
-    std::string digits = whole + fraction;
-    if (roundUp)
-        IncrementDigits(digits);
-
-    std::string text = digits.substr(0, digits.size() - kept);
-    const auto firstNonZero = text.find_first_not_of('0');
-    text.erase(0, std::min(firstNonZero, text.size() - 1));
-    if (kept > 0) {
-        text += decimalPoint;
-        text += digits.substr(digits.size() - kept);
+    const std::size_t wholeDigits = digits.size() - static_cast<std::size_t>(decimals);
+    const std::size_t firstShown = std::min(digits.find_first_not_of('0'), wholeDigits - 1);
+    if (negative && digits.find_first_not_of('0') != std::string::npos)
+        out += '-';  // no "-0.00"
+    out.append(digits, firstShown, wholeDigits - firstShown);
+    if (decimals > 0) {
+        out += decimalPoint;
+        out.append(digits, wholeDigits);
     }
-    const bool isZero = digits.find_first_not_of('0') == std::string::npos;
-    return (negative && !isZero) ? "-" + text : text;
+}
+
+std::string PatternText(double value, int decimals, char decimalPoint)
+{
+    std::string text;
+    AppendPatternText(text, value, decimals, decimalPoint);
+    return text;
 }
 
 std::string WholeNumberText(double value)

@@ -11,6 +11,9 @@ namespace qalix {
 /// No digit grouping; a leading "-" for negative results.
 std::string PatternText(double value, int decimals, char decimalPoint);
 
+/// Appends PatternText(value, decimals, decimalPoint) to `out`.
+void AppendPatternText(std::string& out, double value, int decimals, char decimalPoint);
+
 /// `value` rounded to a whole number, halves to the even neighbour, as plain
 /// decimal digits with a leading "-" when negative.
 std::string WholeNumberText(double value);
