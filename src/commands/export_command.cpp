@@ -2,7 +2,6 @@
 #include "commands/export_command.h"
 
 #include <charconv>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -86,13 +85,6 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
     if (options.receptionTime && options.frames)
         return "--time and --frames exclude each other (the frame listing shows reception times)";
     return {};
-}
-
-// True when both paths name one file, also through links or another spelling.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ignored;
-    return a == b || std::filesystem::equivalent(a, b, ignored);
 }
 
 // Where the CSV goes: standard output, or a file replaced once complete.

@@ -108,6 +108,12 @@ std::string AtomicFileWriter::Commit()
     return {};
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ignored;
+    return a == b || std::filesystem::equivalent(a, b, ignored);
+}
+
 std::string SaveFile(const std::string& path, std::string_view bytes)
 {
     AtomicFileWriter writer(path);

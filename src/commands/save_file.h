@@ -33,6 +33,10 @@ private:
     int fd_ = -1;
 };
 
+/// True when both paths name one file, also through links or another spelling:
+/// an output that would replace an input is refused with this.
+bool SameFile(const std::string& a, const std::string& b);
+
 /// Replaces `path` with `bytes`; returns "" or a message naming the path and the reason.
 std::string SaveFile(const std::string& path, std::string_view bytes);
 

@@ -606,7 +606,7 @@ void Form1::WriteTlmFile()
     }
     const std::string capture = NativePath(currentInputFile_);
     const std::string reportPath = ReportPathFor(capture);
-    if (reportPath == capture) {
+    if (SameFile(reportPath, capture)) {
         emit errorOccurred(QStringLiteral("Cannot write %1: it is the capture itself").arg(currentInputFile_));
         return;
     }
