@@ -60,11 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     double value;
     std::memcpy(&value, data, sizeof value);
-    if (!std::isfinite(value))
-        return 0;
-    for (int decimals : {2, 4}) {
-        Check(value, decimals, '.');
-        Check(value, decimals, ',');
+    // Raw bit patterns are mostly huge or tiny numbers. A ninth byte also makes
+    // a decimal of up to 17 digits with 0 to 19 places, where the rounding edges lie.
+    std::int64_t whole;
+    std::memcpy(&whole, data, sizeof whole);
+    const double places = size > sizeof(double) ? data[sizeof(double)] % 20 : 0;
+    const double decimal = static_cast<double>(whole % 100000000000000000) / std::pow(10.0, places);
+    for (double v : {value, decimal}) {
+        if (!std::isfinite(v))
+            continue;
+        for (int decimals : {2, 4}) {
+            Check(v, decimals, '.');
+            Check(v, decimals, ',');
+        }
     }
     return 0;
 }
