@@ -42,6 +42,7 @@
 #include "decoder/capture_decoder.h"
 #include "decoder/field_catalogue.h"
 #include "decoder/field_text.h"
+#include "decoder/reception_time.h"
 #include "ui/info_window.h"
 #include "ui/program_icon.h"
 #include "ui/window_layout.h"
@@ -444,6 +445,11 @@ void Form1::NavigatorChanged(int position)
 void Form1::WritePositionText(int position)
 {
     positionText_->setText(QStringLiteral("#%1 / %2").arg(position).arg(store_.RecordCount()));
+    std::optional<std::uint64_t> received;
+    if (position >= 1 && position <= store_.RecordCount())
+        received = store_.Record(position).receptionTime;
+    positionText_->setToolTip(received ? "received " + QString::fromStdString(ReceptionTimeText(*received))
+                                       : QStringLiteral("no reception time"));
 }
 
 void Form1::ShowInfo()

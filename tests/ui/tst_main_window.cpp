@@ -67,6 +67,7 @@ private slots:
     void showRecordTexts();
     void showRecordRewritesEveryBox();
     void navigatorStepsThroughRecords();
+    void positionTipShowsReceptionTime();
     void loadKeepsNavigatorWithinRecords();
     void selectionIsExclusiveAcrossGroups();
     void chartHoldsOnePointPerRecord();
@@ -290,6 +291,21 @@ void TestMainWindow::navigatorStepsThroughRecords()
     navigator->setSliderDown(false);
     QCOMPARE(position->text(), QString("#5 / 340"));
     QCOMPARE(Box(5)->text(), QString("10.00"));
+}
+
+void TestMainWindow::positionTipShowsReceptionTime()
+{
+    BeaconRecord timed;
+    timed.receptionTime = 1772359200302;  // 2026-03-01T10:00:00.302Z
+    m_window->Store().Append(timed);
+    m_window->Store().Append(BeaconRecord{});
+    m_window->FinishLoad();
+    auto* position = Find<QLineEdit>("Text2");
+    QCOMPARE(position->text(), QString("#1 / 2"));
+    QCOMPARE(position->toolTip(), QString("received 2026-03-01T10:00:00.302Z"));
+    Find<QScrollBar>("HScroll1")->setValue(2);
+    QCOMPARE(position->text(), QString("#2 / 2"));
+    QCOMPARE(position->toolTip(), QString("no reception time"));
 }
 
 void TestMainWindow::loadKeepsNavigatorWithinRecords()
