@@ -4,6 +4,8 @@
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <QTest>
 
 #include "support/frame_builder.h"
+#include "ui/info_window.h"
 #include "ui/main_window.h"
 
 using namespace qalix;
@@ -58,6 +61,7 @@ private slots:
     void reportNeedsAnInputFile();
     void writeFailuresAreReported();
     void commandsWorkInTheMiddleOfALoad();
+    void operatorKeepsWorkingDuringALoad();
     void exitEndsALoadAtOnce();
     void closingStopsALoad();
     void droppedFilesAreOpened();
@@ -331,6 +335,45 @@ void TestFileCommands::commandsWorkInTheMiddleOfALoad()
     QCOMPARE(Text("Text2"), QString("#2 / 120"));
     QVERIFY(Action("MenuFileOpen")->isEnabled());
     QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Whatever the operator does between two passes of a load, the load ends whole.
+void TestFileCommands::operatorKeepsWorkingDuringALoad()
+{
+    const QString a = WriteCapture("a.kss", 1, 60, 200);
+    m_window->SetEventInterval(std::chrono::milliseconds(0));
+    bool done = false;
+    connect(m_window.get(), &Form1::loadProgress, this, [&] {
+        if (done || Find<QScrollBar>("HScroll1")->maximum() < 5)
+            return;
+        done = true;
+        for (int i = 0; i < 30; ++i)
+            Action("MnuInfo")->trigger();
+        // A dragged thumb shows its record when it is let go.
+        auto* navigator = Find<QScrollBar>("HScroll1");
+        navigator->setSliderDown(true);
+        navigator->setSliderPosition(4);
+        navigator->setSliderDown(false);
+        QCOMPARE(ShownNumber(), QString("4"));
+        Action("WriteTLMFile")->trigger();
+        QCOMPARE(Text("Text4"), m_dir->filePath("a.tlm") + " written");
+        QVERIFY(ReadAll(m_dir->filePath("a.tlm")).contains("Cmds Since Boot                 4         "));
+        Find<QRadioButton>("Option1(7)")->click();
+        Find<QCheckBox>("Check1")->click();
+    });
+    Open({a});
+    QVERIFY(done);
+    int infoWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        infoWindows += qobject_cast<Info*>(w) && w->isVisible();
+    QCOMPARE(infoWindows, 1);
+    QCOMPARE(m_window->Store().RecordCount(), 60);
+    QCOMPARE(m_window->ChartField(), 5);  // the end of the load selects field 5 again
+    QCOMPARE(Text("Text2"), QString("#4 / 60"));
+    QCOMPARE(ShownNumber(), QString("4"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<Info*>(w))
+            delete w;
 }
 
 void TestFileCommands::exitEndsALoadAtOnce()
