@@ -65,6 +65,7 @@ private slots:
     void exitEndsALoadAtOnce();
     void closingStopsALoad();
     void droppedFilesAreOpened();
+    void sampleSession();
 
 private:
     // Writes `count` numbered beacons from `first` on, each after `padding`
@@ -442,6 +443,27 @@ void TestFileCommands::droppedFilesAreOpened()
     QTRY_COMPARE(m_window->Store().RecordCount(), 5);
     QCOMPARE(m_window->FileList(), QStringList({a, b}));
     QCOMPARE(m_window->CurrentInputFile(), b);
+}
+
+// A whole session on the bundled sample, as an operator runs it; the sanitizer
+// build checks it for leaks and memory errors.
+void TestFileCommands::sampleSession()
+{
+    const QString sample = m_dir->filePath("pass.kss");
+    QVERIFY(QFile::copy(QStringLiteral(QALIX_SAMPLE_CAPTURE), sample));
+    Open({sample});
+    QCOMPARE(m_window->Store().RecordCount(), 150);
+    Find<QScrollBar>("HScroll1")->setValue(75);
+    Find<QRadioButton>("Option1(6)")->click();
+    Find<QCheckBox>("Check1")->click();
+    Find<QRadioButton>("Option1(14)")->click();
+    Action("MnuInfo")->trigger();
+    Action("WriteCSVFile")->trigger();
+    Action("WriteTLMFile")->trigger();
+    QCOMPARE(ReadAll("all_qalix.csv").count("\r\n"), 151);
+    QCOMPARE(ReadAll(m_dir->filePath("pass.tlm")).count("\r\n"), 19);
+    Action("MenuFileExit")->trigger();
+    QVERIFY(!m_window->isVisible());
 }
 
 QTEST_MAIN(TestFileCommands)
