@@ -49,7 +49,8 @@ void AtomicFileWriter::Discard()
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
-        ::unlink(tempPath_.c_str());
+        if (!direct_)
+            ::unlink(tempPath_.c_str());
     }
 }
 
@@ -61,6 +62,16 @@ std::string AtomicFileWriter::Open()
     const bool exists = ::stat(finalPath_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return failure + Reason(EISDIR);
+
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe (/dev/null, /dev/stdout, a FIFO) takes the bytes as
+        // they come; renaming a file over it would replace the device itself.
+        fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            return failure + Reason(errno);
+        direct_ = true;
+        return {};
+    }
 
     const std::filesystem::path target(finalPath_);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
@@ -91,6 +102,11 @@ std::string AtomicFileWriter::Write(std::string_view bytes)
 
 std::string AtomicFileWriter::Commit()
 {
+    if (direct_) {
+        const int error = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        return error == 0 ? std::string() : "Cannot write " + path_ + ": " + Reason(error);
+    }
     // Some file systems report a full disk only when the data is flushed.
     int error = ::fsync(fd_) == 0 ? 0 : errno;
     if (::close(fd_) != 0 && error == 0)

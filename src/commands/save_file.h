@@ -8,7 +8,8 @@ namespace qalix {
 
 /// Writes a file in pieces into a temporary file beside it and renames that
 /// over the file only when every byte reached the disk: a failure leaves any
-/// old file whole. A symbolic link is followed and its target replaced.
+/// old file whole. A symbolic link is followed and its target replaced; a
+/// device or pipe is written to directly.
 /// Messages name the path and the system's reason.
 class AtomicFileWriter {
 public:
@@ -31,6 +32,7 @@ private:
     std::string finalPath_;  // the file that gets replaced: the link's target for a link
     std::string tempPath_;
     int fd_ = -1;
+    bool direct_ = false;  // writing straight into a device or pipe
 };
 
 /// True when both paths name one file, also through links or another spelling:

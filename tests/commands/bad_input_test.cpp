@@ -3,6 +3,7 @@
 // outputs the file system refuses: a message naming the path and the reason,
 // and every readable capture still read.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "commands/export_command.h"
 #include "support/temp_dir.h"
@@ -193,6 +195,23 @@ TEST(OutputPaths, FolderIsRefusedAndLinkTargetReplaced)
     EXPECT_EQ(viaLink.status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(RecordLines(test::ReadText(target)), 1);
+}
+
+// A pipe or device named as the output takes the CSV and stays what it is.
+TEST(OutputPaths, PipeIsWrittenNotReplaced)
+{
+    test::TempDir dir;
+    const std::string capture = dir.File("pass.kss");
+    test::WriteBytes(capture, Beacons(3));
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = test::ReadText(fifo); });
+    const ExportResult run = Export({"-o", fifo, capture});
+    reader.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(RecordLines(received), 3);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace
