@@ -66,7 +66,7 @@ TEST_P(BadCaptureTable, IsReportedAndTheNextCaptureStillRead)
     c.make(bad);
     test::WriteBytes(good, Beacons(2));
     if (std::string(c.name) == "no_read_permission" && ::access(bad.c_str(), R_OK) == 0)
-        GTEST_SKIP() << "this user reads files without read permission (root)";
+        GTEST_SKIP() << "this user reads files without read permission (root); ExportProgram covers it";
 
     const ExportResult run = Export({bad, good});
     EXPECT_EQ(run.status, c.status);
@@ -125,6 +125,35 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0, "%: 1 frames, 1 beacons", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Root reads any file, so the program runs as an ordinary user for this case.
+TEST(ExportProgram, CaptureWithoutReadPermission)
+{
+    test::TempDir dir;
+    const std::string bad = dir.File("locked.kss");
+    const std::string good = dir.File("good.kss");
+    test::WriteBytes(bad, Beacons(1));
+    test::WriteBytes(good, Beacons(2));
+    namespace fs = std::filesystem;
+    fs::permissions(bad, fs::perms::none);
+    fs::permissions(good, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    std::string asUser;
+    if (::geteuid() == 0) {
+        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        const std::string canRun = asUser + "test -x '" + QALIX_EXPORT_PROGRAM + "' 2>/dev/null";
+        if (std::system(canRun.c_str()) != 0)
+            GTEST_SKIP() << "cannot run the program as another user here";
+    }
+    const std::string messages = dir.File("messages");
+    const std::string command = asUser + "'" + QALIX_EXPORT_PROGRAM + "' '" + bad + "' '" + good + "' > /dev/null 2> '" +
+                                messages + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = test::ReadText(messages);
+    EXPECT_THAT(err, HasSubstr("Cannot read " + bad + ": Permission denied\n"));
+    EXPECT_THAT(err, HasSubstr(good + ": 2 frames, 2 beacons taken"));
+}
 
 // A small file system of our own, to make the faults real even for root.
 class SmallFileSystem : public testing::Test {
