@@ -236,7 +236,8 @@ void Form1::BuildChartGroup(QWidget* client)
 
     chart_ = new QChart;
     chart_->legend()->hide();
-    chart_->setMargins(QMargins(2, 2, 2, 2));
+    // The bottom margin keeps the record numbers clear of the "B" box over the corner.
+    chart_->setMargins(QMargins(2, 2, 2, 10));
     chart_->setBackgroundRoundness(0);
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     chart_->setFont(SansFont(8.25));
