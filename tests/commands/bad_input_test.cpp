@@ -10,10 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <thread>
 
-#include "commands/export_command.h"
+#include "support/export_run.h"
 #include "support/temp_dir.h"
 
 namespace qalix {
@@ -22,18 +21,8 @@ namespace {
 using test::Bytes;
 using testing::HasSubstr;
 
-struct ExportResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ExportResult Export(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = RunExport(args, out, err, '.');
-    return {status, out.str(), err.str()};
-}
+using test::Export;
+using test::ExportRun;
 
 int RecordLines(const std::string& csv) { return static_cast<int>(std::count(csv.begin(), csv.end(), '\n')) - 1; }
 
@@ -68,7 +57,7 @@ TEST_P(BadCaptureTable, IsReportedAndTheNextCaptureStillRead)
     if (std::string(c.name) == "no_read_permission" && ::access(bad.c_str(), R_OK) == 0)
         GTEST_SKIP() << "this user reads files without read permission (root); ExportProgram covers it";
 
-    const ExportResult run = Export({bad, good});
+    const ExportRun run = Export({bad, good});
     EXPECT_EQ(run.status, c.status);
     std::string message = c.message;
     message.replace(message.find('%'), 1, bad);
@@ -184,7 +173,7 @@ TEST_F(SmallFileSystem, FullDiskLeavesTheOldFileWhole)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string csv = mountPoint + "/all.csv";
     test::WriteBytes(csv, {'o', 'l', 'd'});
-    const ExportResult run = Export({"-o", csv, capture});  // 3000 records need about 600 KiB
+    const ExportRun run = Export({"-o", csv, capture});  // 3000 records need about 600 KiB
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("Cannot write " + csv + ": No space left on device"));
     EXPECT_EQ(test::ReadText(csv), "old");
@@ -196,7 +185,7 @@ TEST_F(SmallFileSystem, ReadOnlyFolderIsReported)
     if (!mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string csv = mountPoint + "/all.csv";
-    const ExportResult run = Export({"-o", csv, capture});
+    const ExportRun run = Export({"-o", csv, capture});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("Cannot open " + csv + " for writing: "));
     EXPECT_THAT(run.err, HasSubstr("Read-only file system"));
@@ -210,7 +199,7 @@ TEST(OutputPaths, FolderIsRefusedAndLinkTargetReplaced)
 
     const std::string folder = dir.File("out.csv");
     std::filesystem::create_directory(folder);
-    const ExportResult intoFolder = Export({"-o", folder, capture});
+    const ExportRun intoFolder = Export({"-o", folder, capture});
     EXPECT_EQ(intoFolder.status, 1);
     EXPECT_THAT(intoFolder.err, HasSubstr("Cannot open " + folder + " for writing: Is a directory"));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
@@ -220,7 +209,7 @@ TEST(OutputPaths, FolderIsRefusedAndLinkTargetReplaced)
     const std::string link = dir.File("link.csv");
     test::WriteBytes(target, {'o', 'l', 'd'});
     std::filesystem::create_symlink(target, link);
-    const ExportResult viaLink = Export({"-o", link, capture});
+    const ExportRun viaLink = Export({"-o", link, capture});
     EXPECT_EQ(viaLink.status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(RecordLines(test::ReadText(target)), 1);
@@ -236,7 +225,7 @@ TEST(OutputPaths, PipeIsWrittenNotReplaced)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = test::ReadText(fifo); });
-    const ExportResult run = Export({"-o", fifo, capture});
+    const ExportRun run = Export({"-o", fifo, capture});
     reader.join();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(RecordLines(received), 3);

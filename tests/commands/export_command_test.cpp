@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "commands/csv_format.h"
+#include "support/export_run.h"
 #include "support/temp_dir.h"
 
 namespace qalix {
@@ -30,18 +31,8 @@ Bytes Capture(int count, std::uint8_t firstByte)
     return capture;
 }
 
-struct ExportRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ExportRun Export(const std::vector<std::string>& args, char decimalPoint = '.')
-{
-    std::ostringstream out, err;
-    const int status = RunExport(args, out, err, decimalPoint);
-    return {status, out.str(), err.str()};
-}
+using test::Export;
+using test::ExportRun;
 
 // The battery voltage column (field 5) of each record line.
 std::vector<std::string> VoltageColumn(const std::string& csv)
