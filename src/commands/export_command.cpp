@@ -41,6 +41,7 @@ struct ExportOptions {
     std::optional<int> reportRecord;
     bool receptionTime = false;
     bool frames = false;
+    bool keepDuplicates = false;
     std::vector<std::string> captures;
 };
 
@@ -67,6 +68,8 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
             options.receptionTime = true;
         } else if (arg == "--frames") {
             options.frames = true;
+        } else if (arg == "--keep-duplicates") {
+            options.keepDuplicates = true;
         } else if (arg == "-o" || arg == "--report") {
             if (i + 1 == args.size())
                 return "option " + arg + " needs a value";
@@ -141,6 +144,12 @@ std::string WriteReport(const std::string& capturePath, const BeaconRecord& reco
 
 std::string CaptureSummary(const std::string& path, const CaptureStats& stats)
 {
+    if (stats.textLog)
+        return path + ": " + std::to_string(stats.frames) + " frames, " + std::to_string(stats.beacons) +
+               " beacons taken, left out: " + std::to_string(stats.duplicates) + " duplicates, " +
+               std::to_string(stats.notAddressed) + " not addressed to " + kBeaconDestination + ", " +
+               std::to_string(stats.tooShort) + " too short; " + std::to_string(stats.unreadableLines) +
+               " unreadable lines, " + std::to_string(stats.framingFaults) + " with framing faults";
     return path + ": " + std::to_string(stats.frames) + " frames, " + std::to_string(stats.beacons) +
            " beacons taken, left out: " + std::to_string(stats.timestamps) + " timestamps, " +
            std::to_string(stats.notAddressed) + " not addressed to " + kBeaconDestination + ", " +
@@ -182,8 +191,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::optional<BeaconRecord> reportRecord;
     constexpr std::size_t kFlushSize = 64 * 1024;
 
+    RecordSequence sequence;
+    sequence.keepDuplicates = options.keepDuplicates;
     for (const std::string& path : options.captures) {
-        CaptureDecoder decoder;
+        CaptureDecoder decoder(&sequence);
         auto takeRecord = [&](const BeaconRecord& record) {
             ++recordCount;
             if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
@@ -191,9 +202,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (!options.frames)
                 AppendCsvLine(pending, record, decimalPoint, options.receptionTime);
         };
-        auto listFrame = [&](const KissFrame& frame, FrameFate fate, const std::optional<std::uint64_t>& time) {
+        auto listFrame = [&](const FrameReport& report) {
             if (options.frames)
-                AppendFrameLine(pending, frame, FateText(fate, frame, recordCount + 1), time);
+                AppendFrameLine(pending, report.frame, FateText(report), report.receptionTime);
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
             DecodeCaptureBlock(decoder, block, takeRecord, listFrame);
@@ -203,6 +214,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             }
             return true;
         });
+        FinishCapture(decoder, takeRecord, listFrame);
         if (options.frames) {
             if (auto open = UnterminatedFrame(decoder))
                 AppendFrameLine(pending, *open, "unterminated", decoder.pendingTime);
