@@ -2,30 +2,34 @@
 #include "decoder/duplicate_index.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace qalix {
 
 namespace {
 
+// The start of a beacon (addresses, command counter, uptime) tells one
+// transmission from the next; equal starts are told apart by comparing all bytes.
+constexpr std::size_t kHashedBytes = 64;
+
 std::uint64_t HashOf(std::span<const std::uint8_t> bytes)
 {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (std::uint8_t b : bytes)
-        hash = (hash ^ b) * 1099511628211ull;
-    return hash;
+    const std::size_t hashed = std::min(bytes.size(), kHashedBytes);
+    return std::hash<std::string_view>{}({reinterpret_cast<const char*>(bytes.data()), hashed}) ^ bytes.size();
 }
 
 }  // namespace
 
 std::optional<std::uint64_t> DuplicateIndex::Find(std::span<const std::uint8_t> bytes, std::uint64_t time) const
 {
-    const auto found = byHash_.find(HashOf(bytes));
-    if (found == byHash_.end())
+    const auto found = latestByHash_.find(HashOf(bytes));
+    if (found == latestByHash_.end())
         return std::nullopt;
-    for (const Taken& taken : found->second) {
+    for (std::uint32_t i = found->second; i != kNone; i = taken_[i].next) {
+        const Taken& taken = taken_[i];
         const std::uint64_t apart = taken.time > time ? taken.time - time : time - taken.time;
-        if (apart <= kDuplicateWindowMs && taken.size == bytes.size() &&
-            std::equal(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken.at)))
+        if (apart <= kDuplicateWindowMs && std::ranges::equal(bytes, taken.bytes))
             return taken.record;
     }
     return std::nullopt;
@@ -33,8 +37,10 @@ std::optional<std::uint64_t> DuplicateIndex::Find(std::span<const std::uint8_t> 
 
 void DuplicateIndex::Add(std::span<const std::uint8_t> bytes, std::uint64_t time, std::uint64_t record)
 {
-    byHash_[HashOf(bytes)].push_back({bytes_.size(), bytes.size(), time, record});
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    const auto index = static_cast<std::uint32_t>(taken_.size());
+    auto [latest, added] = latestByHash_.try_emplace(HashOf(bytes), index);
+    taken_.push_back({arena_.Store(bytes), time, record, added ? kNone : latest->second});
+    latest->second = index;
 }
 
 }  // namespace qalix

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "decoder/byte_arena.h"
+
 namespace qalix {
 
 /// Frames received by several stations differ in nothing but their time:
@@ -23,14 +25,18 @@ public:
     void Add(std::span<const std::uint8_t> bytes, std::uint64_t time, std::uint64_t record);
 
 private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
     struct Taken {
-        std::size_t at;  // into bytes_
-        std::size_t size;
+        std::span<const std::uint8_t> bytes;  // in arena_
         std::uint64_t time;
         std::uint64_t record;
+        std::uint32_t next;  // the next taken beacon of the same hash, or kNone
     };
-    std::vector<std::uint8_t> bytes_;
-    std::unordered_map<std::uint64_t, std::vector<Taken>> byHash_;
+    ByteArena arena_;
+    std::vector<Taken> taken_;
+    // The latest taken beacon of each hash; the others are chained from it,
+    // so the index costs no allocation per beacon.
+    std::unordered_map<std::uint64_t, std::uint32_t> latestByHash_;
 };
 
 }  // namespace qalix

@@ -2,6 +2,11 @@
 #include "decoder/text_frame_log.h"
 
 #include <algorithm>
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "decoder/kiss_reader.h"
 
@@ -12,16 +17,22 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// Hex digit values; kNotHex for every other byte. A table, since export
+// lines are hundreds of digits each and this is their inner loop.
+constexpr std::uint8_t kNotHex = 0xFF;
+constexpr std::array<std::uint8_t, 256> kHexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(kNotHex);
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        values['a' + i] = static_cast<std::uint8_t>(10 + i);
+        values['A' + i] = static_cast<std::uint8_t>(10 + i);
+    }
+    return values;
+}();
+
+bool IsHexDigit(char c) { return kHexValues[static_cast<unsigned char>(c)] != kNotHex; }
 
 std::string_view Trim(std::string_view text)
 {
@@ -68,51 +79,98 @@ int DaysInMonth(int year, int month)
 // valid time the line is unreadable rather than a frame without a time.
 bool LooksLikeDate(std::string_view field) { return Digits(field, 0, 4) && field.size() > 4 && field[4] == '-'; }
 
-// The bytes of a field of hex digits (blanks between them allowed), or none.
-bool IsHexField(std::string_view field)
+#if defined(__SSE2__)
+// Decodes 16 hex digits at `p` into 8 bytes at `to`; false when any of them is
+// no hex digit. Export lines are hundreds of digits each: this is their inner loop.
+bool DecodeSixteenDigits(const unsigned char* p, std::uint8_t* to)
 {
-    std::size_t digits = 0;
-    for (char c : field) {
-        if (IsBlank(c))
-            continue;
-        if (HexValue(c) < 0)
-            return false;
-        ++digits;
-    }
-    return digits > 0 && digits % 2 == 0;
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digits = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+    const __m128i letters = _mm_sub_epi8(_mm_or_si128(chars, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    // Unsigned "less than" by saturating subtraction: x < n when (x -sat (n - 1)) is 0.
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_subs_epu8(digits, _mm_set1_epi8(9)), _mm_setzero_si128());
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_subs_epu8(letters, _mm_set1_epi8(5)), _mm_setzero_si128());
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
+        return false;
+    const __m128i nibbles = _mm_or_si128(_mm_and_si128(isDigit, digits),
+                                         _mm_andnot_si128(isDigit, _mm_add_epi8(letters, _mm_set1_epi8(10))));
+    // Each 16-bit lane holds the high nibble in its low byte and the low nibble in its high byte.
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                                       _mm_srli_epi16(nibbles, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(pairs, pairs));
+    return true;
 }
+#endif
 
-void DecodeHexField(std::string_view field, FrameLine& out)
+// Decodes a field of hex digits (blanks between them allowed) into `out` as
+// a KISS data frame; false, with `out` unusable, for any other field.
+bool DecodeHexField(std::string_view field, FrameLine& out)
 {
-    out.bytes.assign(1, 0x00);  // the KISS command byte of a data frame
-    out.length = 1;
+    out.bytes.resize(kFrameCapacity);
+    std::uint8_t* const bytes = out.bytes.data();
+    bytes[0] = 0x00;  // the KISS command byte of a data frame
+    std::size_t length = 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(field.data());
+    const auto* const end = p + field.size();
+#if defined(__SSE2__)
+    while (end - p >= 16 && length + 8 <= kFrameCapacity && DecodeSixteenDigits(p, bytes + length)) {
+        p += 16;
+        length += 8;
+    }
+#endif
     int high = -1;
-    for (char c : field) {
-        if (IsBlank(c))
+    while (p < end) {
+        const unsigned char c = *p++;
+        if (IsBlank(static_cast<char>(c)))
             continue;
-        const int nibble = HexValue(c);
+        const std::uint8_t nibble = kHexValues[c];
+        if (nibble == kNotHex)
+            return false;
         if (high < 0) {
             high = nibble;
             continue;
         }
-        if (out.bytes.size() < kFrameCapacity)
-            out.bytes.push_back(static_cast<std::uint8_t>(high << 4 | nibble));
-        ++out.length;
+        if (length < kFrameCapacity)
+            bytes[length] = static_cast<std::uint8_t>(high << 4 | nibble);
+        ++length;
         high = -1;
     }
+    if (high >= 0 || length == 1)
+        return false;  // an odd number of digits, or none
+    out.bytes.resize(std::min(length, kFrameCapacity));
+    out.length = length;
+    return true;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line)
+bool IsHexField(std::string_view field)
 {
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const auto bar = line.find('|');
-        fields.push_back(Trim(line.substr(0, bar)));
-        if (bar == std::string_view::npos)
-            return fields;
-        line.remove_prefix(bar + 1);
-    }
+    FrameLine scratch;
+    return DecodeHexField(field, scratch);
 }
+
+// The fields of a line, split at "|" and trimmed, without allocating: a line
+// is read once and its fields in order.
+class Fields {
+public:
+    explicit Fields(std::string_view line) : rest_(line) {}
+    /// The next field; false after the last.
+    bool Next(std::string_view& field)
+    {
+        if (done_)
+            return false;
+        const auto bar = rest_.find('|');
+        field = Trim(rest_.substr(0, bar));
+        if (bar == std::string_view::npos)
+            done_ = true;
+        else
+            rest_.remove_prefix(bar + 1);
+        return true;
+    }
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
 
 bool IsSkipped(std::string_view line)
 {
@@ -132,7 +190,7 @@ bool CouldStartFrameLine(std::string_view prefix)
     }
     const std::string_view first = Trim(prefix);
     return std::all_of(first.begin(), first.end(), [](char c) {
-        return HexValue(c) >= 0 || IsBlank(c) || c == '-' || c == ':' || c == '.' || c == 'T' || c == 'Z';
+        return IsHexDigit(c) || IsBlank(c) || c == '-' || c == ':' || c == '.' || c == 'T' || c == 'Z';
     });
 }
 
@@ -172,24 +230,28 @@ LineKind ParseFrameLine(std::string_view line, FrameLine& out)
 {
     if (IsSkipped(line))
         return LineKind::Skipped;
-    const std::vector<std::string_view> fields = SplitFields(line);
-    std::size_t first = 0;
-    const std::optional<std::uint64_t> time = ParseUtcTime(fields[0]);
-    if (time)
-        first = 1;
-    else if (LooksLikeDate(fields[0]))
-        return LineKind::Unreadable;
-    // Without a time the frame is the first field; after one, the first
-    // field of hex digits (a hex log may put a length field before it).
-    const std::size_t last = time ? fields.size() : 1;
-    for (std::size_t i = first; i < last; ++i) {
-        if (!IsHexField(fields[i]))
+    Fields fields(line);
+    std::string_view field;
+    fields.Next(field);
+    const std::optional<std::uint64_t> time = ParseUtcTime(field);
+    if (!time) {
+        // Without a time the frame is the first field; a date that is no date
+        // is meant as a time, so the line is unreadable rather than untimed.
+        if (LooksLikeDate(field) || !DecodeHexField(field, out))
+            return LineKind::Unreadable;
+        out.time.reset();
+        out.station.clear();
+        return LineKind::Frame;
+    }
+    // After a time, the first field of hex digits: a hex log may put a length field before it.
+    for (int index = 1; fields.Next(field); ++index) {
+        if (!DecodeHexField(field, out))
             continue;
-        DecodeHexField(fields[i], out);
         out.time = time;
         out.station.clear();
-        if (time && i == 1 && fields.size() >= 4)
-            out.station = std::string(fields[3]);
+        // time|HEX|observation|station
+        if (index == 1 && fields.Next(field) && fields.Next(field))
+            out.station.assign(field);
         return LineKind::Frame;
     }
     return LineKind::Unreadable;
@@ -235,8 +297,7 @@ void TextLogFrames::Add(const FrameLine& frame, std::uint64_t line, std::uint64_
     if (added)
         stations_.push_back(frame.station);
     allTimed_ = allTimed_ && frame.time.has_value();
-    kept_.push_back({bytes_.size(), frame.bytes.size(), frame.length, frame.time, station->second, line, offset});
-    bytes_.insert(bytes_.end(), frame.bytes.begin(), frame.bytes.end());
+    kept_.push_back({arena_.Store(frame.bytes), frame.length, frame.time, station->second, line, offset});
 }
 
 }  // namespace qalix

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "decoder/byte_arena.h"
+
 namespace qalix {
 
 /// Bytes at the start of a capture searched for the line that decides its format.
@@ -85,15 +87,14 @@ public:
 
 private:
     struct Kept {
-        std::size_t at;  // into bytes_
-        std::size_t kept;
+        std::span<const std::uint8_t> bytes;  // in arena_
         std::size_t length;
         std::optional<std::uint64_t> time;
         std::uint32_t station;  // into stations_
         std::uint64_t line;
         std::uint64_t offset;
     };
-    std::vector<std::uint8_t> bytes_;
+    ByteArena arena_;
     std::vector<Kept> kept_;
     std::vector<std::string> stations_{std::string()};
     std::unordered_map<std::string, std::uint32_t> stationIndex_{{std::string(), 0}};
@@ -110,7 +111,7 @@ void TextLogFrames::Take(OnEntry&& onEntry) const
         std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) { return *kept_[a].time < *kept_[b].time; });
     for (std::uint32_t i : order) {
         const Kept& k = kept_[i];
-        onEntry(Entry{{bytes_.data() + k.at, k.kept}, k.length, k.time, stations_[k.station], k.line, k.offset});
+        onEntry(Entry{k.bytes, k.length, k.time, stations_[k.station], k.line, k.offset});
     }
 }
 
@@ -166,11 +167,22 @@ void LineSplitter::Feed(std::span<const std::uint8_t> block, OnLine&& onLine)
     const char* const end = begin + block.size();
     const char* p = begin;
     while (p < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (!started_) {
             started_ = true;
             lineOffset_ = streamOffset_ + static_cast<std::uint64_t>(p - begin);
+            if (lf) {
+                // The whole line lies in this block: handed over in place.
+                std::string_view text(p, static_cast<std::size_t>(lf - p));
+                if (!text.empty() && text.back() == '\r')
+                    text.remove_suffix(1);
+                const bool tooLong = text.size() > kMaxTextLineBytes;
+                onLine(Line{tooLong ? std::string_view() : text, number_++, lineOffset_, tooLong});
+                started_ = false;
+                p = lf + 1;
+                continue;
+            }
         }
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const auto n = static_cast<std::size_t>((lf ? lf : end) - p);
         // One byte beyond the limit is kept for the CR of a CRLF line end.
         if (!tooLong_ && line_.size() + n <= kMaxTextLineBytes + 1) {
