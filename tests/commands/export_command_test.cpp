@@ -217,7 +217,8 @@ TEST(ExportUsage, ExitCodesAndMessages)
     }
     const ExportRun help = Export({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] [--time | --frames] CAPTURE...\n"));
+    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] [--time | --frames] "
+                                     "[--keep-duplicates] CAPTURE...\n"));
     EXPECT_EQ(Export({"--version"}).out, "qalix-export 0.2\n");
 }
 

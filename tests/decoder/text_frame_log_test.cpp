@@ -107,6 +107,7 @@ TEST(ParseFrameLine, TellsSkippedAndUnreadableLines)
         {"  # comment | A0A0", LineKind::Skipped},
         {"A0829", LineKind::Unreadable},                          // odd number of digits
         {"A0 82 9G", LineKind::Unreadable},                       // not hex
+        {"A0A0A0A0A0A0A0A0A0A0G0A0A0A0A0A0A0A0A0A0", LineKind::Unreadable},  // not hex, deep in a long field
         {"2024-05-01 10:00:00|", LineKind::Unreadable},           // a time, no frame
         {"2024-05-01 10:00:00|len: 2", LineKind::Unreadable},
         {"2024-13-01 10:00:00|A082", LineKind::Unreadable},       // a date that is no date
