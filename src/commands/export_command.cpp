@@ -9,6 +9,7 @@
 #include "commands/capture_file.h"
 #include "commands/csv_format.h"
 #include "commands/frame_listing.h"
+#include "commands/live_export.h"
 #include "commands/report_format.h"
 #include "commands/save_file.h"
 #include "decoder/address_check.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: qalix-export [-o FILE] [--report N] [--time | --frames] [--keep-duplicates] CAPTURE...\n"
+    "       qalix-export --kiss HOST:PORT [--record FILE] [--time]\n"
     "Reads QALIX capture logs in the order given and writes every beacon as a\n"
     "line of semicolon-separated values.\n"
     "\n"
@@ -32,6 +34,11 @@ constexpr const char* kUsage =
     "                     became of it and its framing faults, tab-separated\n"
     "  --keep-duplicates  keep every line of text logs, also the same frame\n"
     "                     received by several stations\n"
+    "  --kiss HOST:PORT   read a KISS stream live from a TCP server (a modem:\n"
+    "                     8001 for direwolf, 8100 for gr-satellites) and write a\n"
+    "                     line per beacon as it arrives, until Ctrl-C; every\n"
+    "                     byte is recorded as a capture log\n"
+    "  --record FILE      the recording (default qalix-YYYYMMDDTHHMMSSZ.kss here)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -53,6 +60,9 @@ struct ExportOptions {
     bool receptionTime = false;
     bool frames = false;
     bool keepDuplicates = false;
+    std::optional<std::string> kissServer;
+    std::string recording;
+    bool outputGiven = false;
     std::vector<std::string> captures;
 };
 
@@ -81,12 +91,17 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
             options.frames = true;
         } else if (arg == "--keep-duplicates") {
             options.keepDuplicates = true;
-        } else if (arg == "-o" || arg == "--report") {
+        } else if (arg == "-o" || arg == "--report" || arg == "--kiss" || arg == "--record") {
             if (i + 1 == args.size())
                 return "option " + arg + " needs a value";
             const std::string& value = args[++i];
-            if (arg == "-o") {
+            if (arg == "--kiss") {
+                options.kissServer = value;
+            } else if (arg == "--record") {
+                options.recording = value;
+            } else if (arg == "-o") {
                 options.output = value;
+                options.outputGiven = true;
             } else if (!(options.reportRecord = ParseRecordNumber(value))) {
                 return "--report needs a record number of 1 or more, not \"" + value + "\"";
             }
@@ -94,6 +109,13 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
             return "unknown option " + arg;
         }
     }
+    if (options.kissServer) {
+        if (!options.captures.empty() || options.frames || options.reportRecord || options.outputGiven)
+            return "--kiss takes no capture, -o, --report or --frames: the CSV goes to standard output";
+        return {};
+    }
+    if (!options.recording.empty())
+        return "--record needs --kiss";
     if (options.captures.empty())
         return "no capture given";
     if (options.receptionTime && options.frames)
@@ -187,6 +209,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "qalix-export: " << usageError << "\n" << kUsage;
         return 2;
     }
+    if (options.kissServer)
+        return RunLiveExport({*options.kissServer, options.recording, options.receptionTime}, out, err, decimalPoint);
 
     for (const std::string& capture : options.captures) {
         if (options.output != "-" && SameFile(options.output, capture)) {

@@ -44,6 +44,7 @@ struct FrameReport {
     const std::optional<std::uint64_t>& receptionTime;
     std::uint64_t line;    ///< its line in a text log; 0 in a KISS capture
     std::uint64_t record;  ///< Beacon: its record number; Duplicate: the record it repeats
+    bool timeOfArrival = false;  ///< a data frame without a timestamp frame, timed by its arrival
 };
 
 /// Reader and counts of one capture. Start a fresh one for every file, so
@@ -66,6 +67,9 @@ struct CaptureDecoder {
     CaptureStats stats;
     /// Time of a timestamp frame read since the last data frame.
     std::optional<std::uint64_t> pendingTime;
+    /// Reception time of data frames that come without a timestamp frame: a
+    /// live stream's local clock when the block arrived; none for files.
+    std::optional<std::uint64_t> arrivalTime;
     RecordSequence ownSequence;
     RecordSequence* sequence;
 };
@@ -95,7 +99,8 @@ void TakeFrame(CaptureDecoder& decoder, const KissFrame& frame, std::uint64_t li
             decoder.pendingTime = time;
         return;
     }
-    const std::optional<std::uint64_t> receptionTime = decoder.pendingTime;
+    const bool timeOfArrival = !decoder.pendingTime && decoder.arrivalTime;
+    const std::optional<std::uint64_t> receptionTime = timeOfArrival ? decoder.arrivalTime : decoder.pendingTime;
     decoder.pendingTime.reset();  // a time never carries past the frame it came with
     switch (fate) {
     case FrameFate::Beacon: {
@@ -104,7 +109,7 @@ void TakeFrame(CaptureDecoder& decoder, const KissFrame& frame, std::uint64_t li
         if (checkDuplicates) {
             if (auto original = sequence.duplicates.Find(frame.bytes, *receptionTime)) {
                 ++stats.duplicates;
-                onFrame(FrameReport{frame, FrameFate::Duplicate, receptionTime, line, *original});
+                onFrame(FrameReport{frame, FrameFate::Duplicate, receptionTime, line, *original, timeOfArrival});
                 return;
             }
         }
@@ -112,7 +117,7 @@ void TakeFrame(CaptureDecoder& decoder, const KissFrame& frame, std::uint64_t li
         if (checkDuplicates)
             sequence.duplicates.Add(frame.bytes, *receptionTime, record);
         ++stats.beacons;
-        onFrame(FrameReport{frame, fate, receptionTime, line, record});
+        onFrame(FrameReport{frame, fate, receptionTime, line, record, timeOfArrival});
         BeaconRecord beacon = DecodeBeaconFields(frame.bytes);
         beacon.receptionTime = receptionTime;
         beacon.station = station;
@@ -121,11 +126,11 @@ void TakeFrame(CaptureDecoder& decoder, const KissFrame& frame, std::uint64_t li
     }
     case FrameFate::NotAddressed:
         ++stats.notAddressed;
-        onFrame(FrameReport{frame, fate, receptionTime, line, 0});
+        onFrame(FrameReport{frame, fate, receptionTime, line, 0, timeOfArrival});
         break;
     case FrameFate::TooShort:
         ++stats.tooShort;
-        onFrame(FrameReport{frame, fate, receptionTime, line, 0});
+        onFrame(FrameReport{frame, fate, receptionTime, line, 0, timeOfArrival});
         break;
     default:
         break;
