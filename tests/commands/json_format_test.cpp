@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands/json_format.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "decoder/field_catalogue.h"
@@ -32,8 +33,8 @@ TEST(JsonFormat, WritesEveryValueExactlyAndNullForNone)
     beacon.station = "N0CALL \"ST\"\n";
     std::string line;
     AppendJsonLine(line, beacon, 7);
-    EXPECT_EQ(line.substr(0, 87),
-              "{\"record\":7,\"received\":\"2026-03-01T10:00:00.302Z\",\"station\":\"N0CALL \\\"ST\\\"\\u000a\",\"s");
+    EXPECT_THAT(line, testing::StartsWith(
+              "{\"record\":7,\"received\":\"2026-03-01T10:00:00.302Z\",\"station\":\"N0CALL \\\"ST\\\"\\u000a\",\"satellite_mode\":"));
     EXPECT_NE(line.find(",\"batt_voltage\":7.490194880000001,"), std::string::npos) << line;
     EXPECT_NE(line.find(",\"pvx1_temp\":-21,"), std::string::npos);
     EXPECT_NE(line.find(",\"time_since_boot\":3.20020812852,"), std::string::npos) << line;
@@ -43,7 +44,7 @@ TEST(JsonFormat, WritesEveryValueExactlyAndNullForNone)
     BeaconRecord bare;
     line.clear();
     AppendJsonLine(line, bare, 1);
-    EXPECT_EQ(line.substr(0, 29), "{\"record\":1,\"received\":null,");
+    EXPECT_THAT(line, testing::StartsWith("{\"record\":1,\"received\":null,\"satellite_mode\":"));
     EXPECT_EQ(line.find("station"), std::string::npos);  // no station key when none is known
 }
 
