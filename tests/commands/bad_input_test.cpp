@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                        test::Append(capture, {0xC0, 0x00, 0xDB});
                        test::WriteBytes(p, capture);
                    },
-                   0, "%: 1 frames, 1 beacons", 1}),
+                   0, "%: 1 frame, 1 beacon taken, left out: 0 timestamps, 0 not addressed to QALIX7, 0 too short; "
+                      "0 with framing faults; 1 unterminated at the end\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Root reads any file, so the program runs as an ordinary user for this case.
