@@ -151,6 +151,7 @@ private:
 struct Outputs {
     std::unique_ptr<AtomicFileWriter> csv;     // none for standard output
     std::unique_ptr<AtomicFileWriter> report;  // none without --report
+    std::string reportPath;                    // as printed
 };
 
 // Returns "" or why an output cannot be written.
@@ -162,20 +163,21 @@ std::string OpenOutputs(const ExportOptions& options, Outputs& outputs)
             return error;
     }
     if (options.reportRecord) {
-        outputs.report = std::make_unique<AtomicFileWriter>(ReportPathFor(options.captures.back()));
+        const std::string reportPath = ReportPathFor(options.captures.back());
+        outputs.reportPath = PrintablePath(reportPath);
+        outputs.report = std::make_unique<AtomicFileWriter>(reportPath);
         if (std::string error = outputs.report->Open(); !error.empty())
             return error;
     }
-    const std::string reportPath = outputs.report ? PrintablePath(ReportPathFor(options.captures.back())) : "";
     for (const std::string& capture : options.captures) {
         if (outputs.csv && outputs.csv->Replaces(capture))
             return "Cannot write " + PrintablePath(options.output) + ": it is one of the captures";
         if (outputs.report && outputs.report->Replaces(capture))
-            return "Cannot write " + reportPath + ": it is " +
+            return "Cannot write " + outputs.reportPath + ": it is " +
                    (&capture == &options.captures.back() ? "the capture itself" : "one of the captures");
     }
     if (outputs.csv && outputs.report && outputs.csv->SameOutput(*outputs.report))
-        return "Cannot write " + reportPath + ": it is also the output named by -o";
+        return "Cannot write " + outputs.reportPath + ": it is also the output named by -o";
     return {};
 }
 
@@ -286,7 +288,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         } else {
             if (!outputs.report->Notice().empty())
                 err << outputs.report->Notice() << '\n';
-            err << PrintablePath(ReportPathFor(options.captures.back())) << " written\n";
+            err << outputs.reportPath << " written\n";
         }
     }
     return status;

@@ -83,8 +83,8 @@ private:
     std::string notice_;
 };
 
-/// True when both paths name one file, also through links or another spelling:
-/// an output that would replace an input is refused with this.
+/// True when both paths name one file, also through links or another spelling;
+/// the window refuses with it a report that would replace its capture.
 bool SameFile(const std::string& a, const std::string& b);
 
 /// Replaces `path` with `bytes` as AtomicFileWriter does; returns "" or a
