@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "commands/file_access.h"
+#include "commands/output_path.h"
 #include "commands/path_text.h"
 #include "commands/signal_cleanup.h"
 
@@ -24,42 +24,7 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Folder and name of a path, as written: "a/b" gives "a" and "b", "b" gives "." and "b".
-std::pair<std::string, std::string> SplitPath(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// The descriptor `path` names when it names one of this process's own
-// (/dev/stdout, /dev/fd/N, /proc/self/fd/N). Opening such a path would open
-// the file anew, at its start and without the caller's O_APPEND, instead of
-// writing on where the caller's redirection points.
-std::optional<int> OwnDescriptor(const std::string& path)
-{
-    const auto [folder, name] = SplitPath(path);
-    char resolved[PATH_MAX];
-    if (name.empty() || ::realpath(folder.c_str(), resolved) == nullptr)
-        return std::nullopt;
-    const std::string real = resolved;
-    if (real == "/dev") {
-        for (const auto& [stream, fd] : {std::pair{"stdin", 0}, {"stdout", 1}, {"stderr", 2}}) {
-            if (name == stream)
-                return fd;
-        }
-        return std::nullopt;
-    }
-    int fd = -1;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
-    if (real == "/proc/" + std::to_string(::getpid()) + "/fd" && error == std::errc() &&
-        end == name.data() + name.size())
-        return fd;
-    return std::nullopt;
-}
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -332,7 +297,8 @@ std::string AtomicFileWriter::Commit()
         error = "Cannot write " + path + ": " + Reason(errno);
     } else if (mode_ == Mode::InPlace) {
         if (std::string reason = CopyTempInPlace(); !reason.empty())
-            error = "Cannot write " + path + ": " + reason;
+            error = "Cannot write " + path + ": " + reason +
+                    " (rewritten in place for its other names, it may now be incomplete)";
     } else if (std::string reason = MoveIntoPlace(); !reason.empty()) {
         error = "Cannot save " + path + ": " + reason;
     }
