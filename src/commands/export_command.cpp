@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/export_command.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -10,6 +12,7 @@
 #include "commands/csv_format.h"
 #include "commands/frame_listing.h"
 #include "commands/live_export.h"
+#include "commands/path_text.h"
 #include "commands/report_format.h"
 #include "commands/save_file.h"
 #include "decoder/address_check.h"
@@ -30,14 +33,15 @@ constexpr const char* kUsage =
     "  --report N         also write the report of record N beside the last capture\n"
     "  --time             begin each line with the beacon's reception time (UTC)\n"
     "  --frames           instead of the CSV, list every frame of the captures:\n"
-    "                     offset, length, command, addresses, reception time, what\n"
-    "                     became of it and its framing faults, tab-separated\n"
+    "                     capture, offset, length, command, addresses, reception\n"
+    "                     time, what became of it and its framing faults,\n"
+    "                     tab-separated\n"
     "  --keep-duplicates  keep every line of text logs, also the same frame\n"
     "                     received by several stations\n"
     "  --kiss HOST:PORT   read a KISS stream live from a TCP server (a modem:\n"
     "                     8001 for direwolf, 8100 for gr-satellites) and write a\n"
     "                     line per beacon as it arrives, until Ctrl-C; every\n"
-    "                     byte is recorded as a capture log\n"
+    "                     frame is recorded in a capture log\n"
     "  --record FILE      the recording (default qalix-YYYYMMDDTHHMMSSZ.kss here)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
@@ -75,6 +79,26 @@ std::optional<int> ParseRecordNumber(const std::string& text)
     return n;
 }
 
+bool TakesValue(const std::string& option)
+{
+    return option == "-o" || option == "--report" || option == "--kiss" || option == "--record";
+}
+
+// --help and --version win over anything else on the line, except where they
+// are the value of an option (`-o --version` names a file) or follow "--".
+std::optional<std::string> HelpOrVersion(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+        if (args[i] == "--help")
+            return kUsage;
+        if (args[i] == "--version")
+            return std::string("qalix-export ") + kVersion + "\n";
+        if (TakesValue(args[i]))
+            ++i;
+    }
+    return std::nullopt;
+}
+
 // Returns the usage error, or "" when `options` was filled.
 std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& options)
 {
@@ -91,7 +115,7 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
             options.frames = true;
         } else if (arg == "--keep-duplicates") {
             options.keepDuplicates = true;
-        } else if (arg == "-o" || arg == "--report" || arg == "--kiss" || arg == "--record") {
+        } else if (TakesValue(arg)) {
             if (i + 1 == args.size())
                 return "option " + arg + " needs a value";
             const std::string& value = args[++i];
@@ -123,86 +147,118 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
     return {};
 }
 
-// Where the CSV goes: standard output, or a file replaced once complete.
+std::string StandardOutputFailure()
+{
+    return std::string("Cannot write standard output: ") + std::strerror(errno != 0 ? errno : EIO);
+}
+
+// Where the CSV goes: standard output, or an output opened before.
 class CsvSink {
 public:
-    CsvSink(const std::string& path, std::ostream& out) : path_(path), out_(out)
-    {
-        if (path_ != "-") {
-            file_ = std::make_unique<AtomicFileWriter>(path_);
-            error_ = file_->Open();
-        }
-    }
+    CsvSink(AtomicFileWriter* file, std::ostream& out) : file_(file), out_(out) {}
 
     void Write(std::string_view bytes)
     {
         if (!error_.empty())
             return;
+        errno = 0;  // the stream keeps no reason; the failed write leaves it here
         if (file_)
             error_ = file_->Write(bytes);
         else if (!out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            error_ = "Cannot write standard output";
+            error_ = StandardOutputFailure();
     }
 
     /// Returns "" when every byte reached its place.
     std::string Finish()
     {
+        errno = 0;
         if (error_.empty() && file_)
             error_ = file_->Commit();
         else if (error_.empty() && !out_.flush())
-            error_ = "Cannot write standard output";
+            error_ = StandardOutputFailure();
         return error_;
     }
 
 private:
-    std::string path_;
+    AtomicFileWriter* file_;
     std::ostream& out_;
-    std::unique_ptr<AtomicFileWriter> file_;
     std::string error_;
 };
 
-std::string WriteReport(const std::string& capturePath, const BeaconRecord& record, char decimalPoint,
-                        std::string& reportPath)
+// The files a run writes, opened before any capture is read: a refused
+// output costs no reading, and none may land on a capture or on the other.
+struct Outputs {
+    std::unique_ptr<AtomicFileWriter> csv;     // none for standard output
+    std::unique_ptr<AtomicFileWriter> report;  // none without --report
+    std::string reportPath;                    // as printed
+};
+
+// Returns "" or why an output cannot be written.
+std::string OpenOutputs(const ExportOptions& options, Outputs& outputs)
 {
-    reportPath = ReportPathFor(capturePath);
-    if (SameFile(reportPath, capturePath))
-        return "Cannot write " + reportPath + ": it is the capture itself";
+    if (options.output != "-") {
+        outputs.csv = std::make_unique<AtomicFileWriter>(options.output);
+        if (std::string error = outputs.csv->Open(); !error.empty())
+            return error;
+    }
+    if (options.reportRecord) {
+        const std::string reportPath = ReportPathFor(options.captures.back());
+        outputs.reportPath = PrintablePath(reportPath);
+        outputs.report = std::make_unique<AtomicFileWriter>(reportPath);
+        if (std::string error = outputs.report->Open(); !error.empty())
+            return error;
+    }
+    for (const std::string& capture : options.captures) {
+        if (outputs.csv && outputs.csv->Replaces(capture))
+            return "Cannot write " + PrintablePath(options.output) + ": it is one of the captures";
+        if (outputs.report && outputs.report->Replaces(capture))
+            return "Cannot write " + outputs.reportPath + ": it is " +
+                   (&capture == &options.captures.back() ? "the capture itself" : "one of the captures");
+    }
+    if (outputs.csv && outputs.report && outputs.csv->SameOutput(*outputs.report))
+        return "Cannot write " + outputs.reportPath + ": it is also the output named by -o";
+    return {};
+}
+
+std::string WriteReport(AtomicFileWriter& report, const BeaconRecord& record, char decimalPoint)
+{
     std::array<std::string, kFieldCount> texts;
     for (int field = 1; field <= kFieldCount; ++field)
         texts[static_cast<std::size_t>(field - 1)] = FieldText(field, record.Value(field), decimalPoint);
-    return SaveFile(reportPath, ReportText(texts));
+    std::string error = report.Write(ReportText(texts));
+    return error.empty() ? report.Commit() : error;
+}
+
+std::string Count(std::uint64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
 
-std::string CaptureSummary(const std::string& path, const CaptureStats& stats)
+std::string CaptureSummary(const std::string& path, const CaptureStats& stats, bool unterminatedAtEnd)
 {
     if (stats.textLog)
-        return path + ": " + std::to_string(stats.frames) + " frames, " + std::to_string(stats.beacons) +
-               " beacons taken, left out: " + std::to_string(stats.duplicates) + " duplicates, " +
+        return PrintablePath(path) + ": " + Count(stats.frames, "frame", "frames") + ", " +
+               Count(stats.beacons, "beacon taken", "beacons taken") +
+               ", left out: " + Count(stats.duplicates, "duplicate", "duplicates") + ", " +
                std::to_string(stats.notAddressed) + " not addressed to " + kBeaconDestination + ", " +
-               std::to_string(stats.tooShort) + " too short; " + std::to_string(stats.unreadableLines) +
-               " unreadable lines, " + std::to_string(stats.framingFaults) + " with framing faults";
-    return path + ": " + std::to_string(stats.frames) + " frames, " + std::to_string(stats.beacons) +
-           " beacons taken, left out: " + std::to_string(stats.timestamps) + " timestamps, " +
+               std::to_string(stats.tooShort) + " too short; " +
+               Count(stats.unreadableLines, "unreadable line", "unreadable lines") + ", " +
+               std::to_string(stats.framingFaults) + " with framing faults";
+    return PrintablePath(path) + ": " + Count(stats.frames, "frame", "frames") + ", " +
+           Count(stats.beacons, "beacon taken", "beacons taken") +
+           ", left out: " + Count(stats.timestamps, "timestamp", "timestamps") + ", " +
            std::to_string(stats.notAddressed) + " not addressed to " + kBeaconDestination + ", " +
            std::to_string(stats.tooShort) + " too short; " + std::to_string(stats.framingFaults) +
-           " with framing faults";
+           " with framing faults" + (unterminatedAtEnd ? "; 1 unterminated at the end" : "");
 }
 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, char decimalPoint)
 {
-    for (const std::string& arg : args) {
-        if (arg == "--")
-            break;
-        if (arg == "--help") {
-            out << kUsage;
-            return 0;
-        }
-        if (arg == "--version") {
-            out << "qalix-export " << kVersion << '\n';
-            return 0;
-        }
+    if (const std::optional<std::string> text = HelpOrVersion(args)) {
+        out << *text;
+        return 0;
     }
     ExportOptions options;
     if (const std::string usageError = ParseArguments(args, options); !usageError.empty()) {
@@ -211,16 +267,14 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (options.kissServer)
         return RunLiveExport({*options.kissServer, options.recording, options.receptionTime}, out, err, decimalPoint);
-
-    for (const std::string& capture : options.captures) {
-        if (options.output != "-" && SameFile(options.output, capture)) {
-            err << "Cannot write " << options.output << ": it is one of the captures\n";
-            return 1;
-        }
+    Outputs outputs;
+    if (const std::string error = OpenOutputs(options, outputs); !error.empty()) {
+        err << error << '\n';
+        return 1;
     }
 
     int status = 0;
-    CsvSink sink(options.output, out);
+    CsvSink sink(outputs.csv.get(), out);
     std::string pending = options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime);
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
@@ -230,6 +284,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     sequence.keepDuplicates = options.keepDuplicates;
     for (const std::string& path : options.captures) {
         CaptureDecoder decoder(&sequence);
+        const std::string captureColumn = PrintablePath(path) + '\t';  // of the frame listing
         auto takeRecord = [&](const BeaconRecord& record) {
             ++recordCount;
             if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
@@ -238,8 +293,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 AppendCsvLine(pending, record, decimalPoint, options.receptionTime);
         };
         auto listFrame = [&](const FrameReport& report) {
-            if (options.frames)
+            if (options.frames) {
+                pending += captureColumn;
                 AppendFrameLine(pending, report.frame, FateText(report), report.receptionTime);
+            }
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
             DecodeCaptureBlock(decoder, block, takeRecord, listFrame);
@@ -250,36 +307,40 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             return true;
         });
         FinishCapture(decoder, takeRecord, listFrame);
-        if (options.frames) {
-            if (auto open = UnterminatedFrame(decoder))
-                AppendFrameLine(pending, *open, "unterminated", decoder.pendingTime);
+        const std::optional<KissFrame> unterminated = UnterminatedFrame(decoder);
+        if (options.frames && unterminated) {
+            pending += captureColumn;
+            AppendFrameLine(pending, *unterminated, "unterminated", decoder.pendingTime);
         }
         if (!readError.empty()) {
             err << readError << '\n';
             status = 1;
         } else {
-            err << CaptureSummary(path, decoder.stats) << '\n';
+            err << CaptureSummary(path, decoder.stats, unterminated.has_value()) << '\n';
         }
     }
     sink.Write(pending);
     if (const std::string writeError = sink.Finish(); !writeError.empty()) {
         err << writeError << '\n';
         status = 1;
+    } else if (outputs.csv && !outputs.csv->Notice().empty()) {
+        err << outputs.csv->Notice() << '\n';
     }
 
-    if (options.reportRecord) {
-        std::string reportPath;
+    if (outputs.report) {
         std::string reportError;
         if (!reportRecord)
             reportError = "Cannot write the report: there is no record " + std::to_string(*options.reportRecord) +
                           " (the captures hold " + std::to_string(recordCount) + ")";
         else
-            reportError = WriteReport(options.captures.back(), *reportRecord, decimalPoint, reportPath);
+            reportError = WriteReport(*outputs.report, *reportRecord, decimalPoint);
         if (!reportError.empty()) {
             err << reportError << '\n';
             status = 1;
         } else {
-            err << reportPath << " written\n";
+            if (!outputs.report->Notice().empty())
+                err << outputs.report->Notice() << '\n';
+            err << outputs.reportPath << " written\n";
         }
     }
     return status;

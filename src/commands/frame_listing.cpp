@@ -31,7 +31,7 @@ std::string Printable(const std::string& text)
 
 std::string FrameListingHeader()
 {
-    return "offset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
+    return "capture\toffset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
 }
 
 std::string FateText(const FrameReport& report)

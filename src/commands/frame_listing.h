@@ -12,7 +12,9 @@
 
 namespace qalix {
 
-/// The header of the frame listing: tab-separated column names, then a line feed.
+/// The header of the frame listing: tab-separated column names, then a line
+/// feed. The first column is the capture's path, which the caller writes
+/// (escaped, then a tab) in front of each AppendFrameLine.
 std::string FrameListingHeader();
 
 /// What became of a frame, for the listing: "record N", "timestamp <time>",

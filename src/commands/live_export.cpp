@@ -157,7 +157,7 @@ int RunLiveExport(const LiveExportOptions& options, std::ostream& out, std::ostr
         err << error << '\n';
         status = 1;
     }
-    err << CaptureSummary(recording, session.Stats()) << '\n';
+    err << CaptureSummary(recording, session.Stats(), false) << '\n';
     return status;
 }
 
