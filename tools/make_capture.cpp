@@ -8,15 +8,20 @@
 #include <string_view>
 
 #include "synthetic_capture.h"
+#include "synthetic_text_log.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: qalix-make-capture FILE\n"
     "       qalix-make-capture --size BYTES [--beacons N] FILE\n"
+    "       qalix-make-capture --satnogs FRAMES FILE\n"
     "Without --size, writes the sample pass (about 150 beacons in 15 minutes).\n"
     "With --size, writes a mixed log of about BYTES bytes with N beacons spread\n"
     "through it (by default, beacons as often as in the sample pass).\n"
+    "With --satnogs, writes a text frame log as a database export gives it:\n"
+    "FRAMES lines of time|HEX|observation|station, newest first, most beacons\n"
+    "heard by more than one station.\n"
     "The output is the same on every run.\n";
 
 std::optional<std::uint64_t> ParseCount(std::string_view text)
@@ -45,6 +50,7 @@ int main(int argc, char** argv)
 {
     std::optional<std::uint64_t> size;
     std::optional<std::uint64_t> beacons;
+    std::optional<std::uint64_t> satnogs;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -52,13 +58,13 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--size" || arg == "--beacons") {
+        if (arg == "--size" || arg == "--beacons" || arg == "--satnogs") {
             if (i + 1 == argc)
                 return Usage(std::string(arg) + " needs a number");
             const auto n = ParseCount(argv[++i]);
             if (!n)
                 return Usage(std::string(arg) + " needs a whole number, not \"" + argv[i] + "\"");
-            (arg == "--size" ? size : beacons) = n;
+            (arg == "--size" ? size : arg == "--beacons" ? beacons : satnogs) = n;
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage("unknown option " + std::string(arg));
         } else if (path.empty()) {
@@ -71,6 +77,8 @@ int main(int argc, char** argv)
         return Usage("no output file given");
     if (beacons && !size)
         return Usage("--beacons needs --size");
+    if (satnogs && size)
+        return Usage("--satnogs and --size exclude each other");
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -78,7 +86,10 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    if (!size) {
+    if (satnogs) {
+        const std::string text = qalix::test::SatnogsExport(*satnogs);
+        ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    } else if (!size) {
         ok = WriteAll(file, qalix::test::SamplePass());
     } else {
         // Streamed in chunks, so a log of gigabytes needs little memory.

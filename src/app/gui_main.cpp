@@ -5,11 +5,14 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "commands/standard_descriptors.h"
 #include "commands/system_locale.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv)
 {
+    if (!qalix::OpenClosedStandardDescriptors())
+        return 1;
     QApplication app(argc, argv);
     qalix::Form1 window(qalix::SystemDecimalPoint());
     QObject::connect(&window, &qalix::Form1::errorOccurred, &window,

@@ -8,13 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/path_text.h"
+
 namespace qalix {
 
 namespace {
 
 std::string ReadError(const std::string& path, int error)
 {
-    return "Cannot read " + path + ": " + std::strerror(error);
+    return "Cannot read " + PrintablePath(path) + ": " + std::strerror(error);
 }
 
 }  // namespace

@@ -31,14 +31,19 @@ std::string Printable(const std::string& text)
 
 std::string FrameListingHeader()
 {
-    return "offset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
+    return "capture\toffset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
 }
 
-std::string FateText(FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber)
+std::string FateText(const FrameReport& report)
 {
-    switch (fate) {
+    const KissFrame& frame = report.frame;
+    switch (report.fate) {
     case FrameFate::Beacon:
-        return "record " + std::to_string(recordNumber);
+        return "record " + std::to_string(report.record);
+    case FrameFate::Duplicate:
+        return "duplicate of record " + std::to_string(report.record);
+    case FrameFate::UnreadableLine:
+        return "unreadable line " + std::to_string(report.line);
     case FrameFate::Timestamp:
         if (auto time = TimestampOf(frame.bytes))
             return "timestamp " + ReceptionTimeText(*time);
@@ -54,8 +59,10 @@ std::string FateText(FrameFate fate, const KissFrame& frame, std::uint64_t recor
 void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view fate,
                      const std::optional<std::uint64_t>& receptionTime)
 {
-    char command[8];
-    std::snprintf(command, sizeof command, "0x%02X", frame.bytes.empty() ? 0u : frame.bytes[0]);
+    // An unreadable line of a text log has no bytes: no command, no addresses.
+    char command[8] = "";
+    if (!frame.bytes.empty())
+        std::snprintf(command, sizeof command, "0x%02X", frame.bytes[0]);
     out += std::to_string(frame.offset) + '\t' + std::to_string(frame.length) + '\t' + command + '\t';
     // A timestamp frame carries no AX.25 addresses.
     const bool hasAddresses = !frame.bytes.empty() && frame.bytes[0] != kTimestampCommand;

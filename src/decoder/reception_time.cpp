@@ -34,9 +34,10 @@ std::string ReceptionTimeText(std::uint64_t milliseconds)
     const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
     const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 
+    // ISO 8601 writes a year beyond 9999 with its sign; only corrupt timestamps get there.
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02llu:%02llu:%02llu.%03lluZ",
-                  static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
+    std::snprintf(text, sizeof text, "%s%04lld-%02lld-%02lldT%02llu:%02llu:%02llu.%03lluZ",
+                  year > 9999 ? "+" : "", static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
                   static_cast<unsigned long long>(secondOfDay / 3600),
                   static_cast<unsigned long long>(secondOfDay / 60 % 60),
                   static_cast<unsigned long long>(secondOfDay % 60),

@@ -579,6 +579,7 @@ QString Form1::LoadCaptureFile(const QString& path)
         }
         return !stopLoad_;
     });
+    FinishCapture(decoder, [this](const BeaconRecord& record) { store_.Append(record); });
     unsetCursor();
     if (stopLoad_)
         return {};
