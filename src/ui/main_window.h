@@ -13,22 +13,18 @@
 #include "store/record_store.h"
 
 class QAction;
-class QBarSeries;
-class QBarSet;
-class QChart;
-class QChartView;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QLabel;
-class QLineSeries;
 class QProgressBar;
 class QRadioButton;
 class QScrollBar;
-class QValueAxis;
 
 namespace qalix {
 
+class CaptureLoader;
+class FieldChart;
 class Info;
 
 /// The main window: the field panel of 33 rows, the record navigator, the
@@ -47,7 +43,7 @@ public:
     /// Replaces the file dialog of "Open" (tests hand over their own paths).
     void SetCaptureChooser(CaptureChooser chooser) { chooseCaptures_ = std::move(chooser); }
     /// Longest stretch of reading between two passes of event processing.
-    void SetEventInterval(std::chrono::milliseconds interval) { eventInterval_ = interval; }
+    void SetEventInterval(std::chrono::milliseconds interval);
 
     RecordStore& Store() { return store_; }
     const RecordStore& Store() const { return store_; }
@@ -94,6 +90,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    /// Puts up every control and menu in its place (main_window_layout.cpp).
+    void BuildWindow();
     void BuildFieldPanel(QWidget* client);
     void BuildChartGroup(QWidget* client);
     void BuildBottomLine(QWidget* client);
@@ -103,11 +101,13 @@ private:
     void ShowInfo();
     void ExitProgram();
     void MenuFileOpen();
-    /// Reads one capture into the store and refreshes the window at its end.
-    /// Returns "" or the reason the capture could not be read.
-    QString LoadCaptureFile(const QString& path);
-    /// Lets the window answer the operator in the middle of a load.
-    void EventPass();
+    /// Capture `index` of the file list is taken: it becomes the current input
+    /// file and, unless its path is empty, the panel empties for its records.
+    void CaptureStarted(int index);
+    /// Capture `index` was read: the window catches up with the store.
+    void CaptureRead(int index);
+    /// The window's part of an event pass in the middle of a load.
+    void LoadPass(qint64 bytesRead, qint64 bytesTotal);
 
     char decimalPoint_;
     RecordStore store_;
@@ -118,12 +118,7 @@ private:
     std::array<QLabel*, kFieldCount + 1> unitLabels_{};
     QLineEdit* uptimeBox_ = nullptr;
     QGroupBox* chartGroup_ = nullptr;
-    QChartView* chartView_ = nullptr;
-    QChart* chart_ = nullptr;
-    QLineSeries* lineSeries_ = nullptr;
-    QBarSeries* barSeries_ = nullptr;
-    QValueAxis* axisX_ = nullptr;
-    QValueAxis* axisY_ = nullptr;
+    FieldChart* chart_ = nullptr;
     QCheckBox* barCheck_ = nullptr;
     QLineEdit* statusLine_ = nullptr;
     QLineEdit* positionText_ = nullptr;
@@ -133,14 +128,11 @@ private:
     QPointer<Info> info_;
 
     CaptureChooser chooseCaptures_;
+    CaptureLoader* loader_ = nullptr;
     QStringList fileList_;        // List2
     QString currentInputFile_;
     bool loading_ = false;
-    bool stopLoad_ = false;       // the window was closed or the program ends
-    std::chrono::milliseconds eventInterval_{20};
-    QElapsedTimer commandTimer_;
-    qint64 bytesRead_ = 0;
-    qint64 bytesTotal_ = 0;
+    QElapsedTimer commandTimer_;  // the progress bar shows only in long commands
 };
 
 }  // namespace qalix
