@@ -6,6 +6,7 @@
 #include "store/record_store.h"
 
 class QBarSeries;
+class QCategoryAxis;
 class QLineSeries;
 class QValueAxis;
 
@@ -17,17 +18,31 @@ namespace qalix {
 class FieldChart : public QChartView {
     Q_OBJECT
 public:
-    explicit FieldChart(QWidget* parent = nullptr);
+    /// `decimalPoint` is the separator of the value labels, the one of the value boxes.
+    explicit FieldChart(char decimalPoint, QWidget* parent = nullptr);
 
     /// Refills the chart with `field` (1 to 33) over every record of `store`,
     /// as bars or as a line. Field 0 (nothing selected yet) draws an empty chart.
     void Draw(const RecordStore& store, int field, bool bars);
 
 private:
+    /// The lowest and highest value a drawing charts; low > high when it charts none.
+    struct Extent {
+        double low;
+        double high;
+    };
+
+    Extent FillLine(const RecordStore& store, int field, int count);
+    Extent FillBars(const RecordStore& store, int field, int count);
+    /// A range of round numbers around the extent, labelled in steps.
+    void SetValueRange(Extent extent);
+    void SetRecordRange(int count);
+
+    char decimalPoint_;
     QLineSeries* line_ = nullptr;
     QBarSeries* bars_ = nullptr;
     QValueAxis* recordAxis_ = nullptr;
-    QValueAxis* valueAxis_ = nullptr;
+    QCategoryAxis* valueAxis_ = nullptr;  // labels of its own, with the boxes' decimal separator
 };
 
 }  // namespace qalix

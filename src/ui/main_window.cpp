@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,21 @@ constexpr qint64 kProgressDelayMs = 500;
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString DisplayPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
+// Messages name files in full, wherever the program was started.
+std::string FullPath(const std::string& path)
+{
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
+    return full.empty() ? path : full.string();
+}
+
+// A text set into a box shows its start when it is wider than the box.
+void SetBoxText(QLineEdit* box, const std::string& text)
+{
+    box->setText(QString::fromStdString(text));
+    box->setCursorPosition(0);
+}
+
 QStringList ChooseWithDialog(QWidget* parent)
 {
     return QFileDialog::getOpenFileNames(parent, QString(), QString(), kCaptureFilter);
@@ -80,9 +96,9 @@ void Form1::ShowRecord(int k)
 {
     const BeaconRecord& record = store_.Record(k);
     for (int i = 1; i <= kFieldCount; ++i)
-        valueBoxes_[static_cast<std::size_t>(i)]->setText(
-            QString::fromStdString(FieldText(i, record.Value(i), decimalPoint_)));
-    uptimeBox_->setText(QString::fromStdString(UptimeText(record.Value(3))));
+        SetBoxText(valueBoxes_[static_cast<std::size_t>(i)], FieldText(i, record.Value(i), decimalPoint_));
+    SetBoxText(uptimeBox_, UptimeText(record.Value(3)));
+    recordOnShow_ = true;
 }
 
 void Form1::SelectField(int field)
@@ -106,20 +122,27 @@ void Form1::FinishLoad()
 {
     const int count = store_.RecordCount();
     navigator_->setEnabled(count > 0);
-    {
-        // The position is shown below once, whether or not the maximum moved it.
-        const QSignalBlocker quiet(navigator_);
-        navigator_->setMaximum(std::max(count, 1));
-    }
+    // The position is shown below once, whether or not the maximum moved it.
+    FitNavigator(count);
     const int position = count > 0 ? navigator_->value() : 0;
+    if (count > 0)
+        keptPosition_ = position;  // a file's end moves the position down to its last record
     WritePositionText(position);
     SelectField(5);
     if (position > 0)
         ShowRecord(position);
 }
 
+void Form1::FitNavigator(int count)
+{
+    const QSignalBlocker quiet(navigator_);
+    navigator_->setMaximum(std::max(count, 1));
+    navigator_->setValue(std::clamp(keptPosition_, 1, std::max(count, 1)));
+}
+
 void Form1::NavigatorChanged(int position)
 {
+    keptPosition_ = position;
     WritePositionText(position);
     if (position >= 1 && position <= store_.RecordCount())
         ShowRecord(position);
@@ -203,18 +226,42 @@ void Form1::SetEventInterval(std::chrono::milliseconds interval)
     loader_->SetEventInterval(interval);
 }
 
+QString Form1::CurrentInputFile() const
+{
+    return DisplayPath(currentInputFile_);
+}
+
+QStringList Form1::FileList() const
+{
+    QStringList paths;
+    for (const std::string& path : fileList_)
+        paths << DisplayPath(path);
+    return paths;
+}
+
 void Form1::OpenCaptures(const QStringList& paths)
 {
-    if (loading_ || paths.isEmpty())
+    std::vector<std::string> native;
+    for (const QString& path : paths)
+        native.push_back(NativePath(path));
+    OpenNativeCaptures(std::move(native));
+}
+
+void Form1::OpenNativeCaptures(std::vector<std::string> paths)
+{
+    if (loading_ || paths.empty())
         return;
     loading_ = true;
     openAction_->setEnabled(false);
     store_.Reset();
-    fileList_ = paths;
+    for (std::string& path : paths)
+        if (!path.empty())
+            path = FullPath(path);
+    fileList_ = std::move(paths);
     navigator_->setEnabled(false);  // it holds no record until the first one is read
     commandTimer_.start();
 
-    const CaptureLoader::Outcome outcome = loader_->Run(paths);
+    const CaptureLoader::Outcome outcome = loader_->Run(fileList_);
     loading_ = false;
     openAction_->setEnabled(true);
     progress_->hide();
@@ -231,13 +278,14 @@ void Form1::OpenCaptures(const QStringList& paths)
 
 void Form1::CaptureStarted(int index)
 {
-    currentInputFile_ = fileList_.at(index);
-    statusLine_->setText(currentInputFile_);
-    if (currentInputFile_.isEmpty())
+    currentInputFile_ = fileList_.at(static_cast<std::size_t>(index));
+    statusLine_->setText(DisplayPath(currentInputFile_));
+    if (currentInputFile_.empty())
         return;
     for (int i = 1; i <= kFieldCount; ++i)
         valueBoxes_[static_cast<std::size_t>(i)]->clear();
     uptimeBox_->clear();
+    recordOnShow_ = false;
     setCursor(Qt::WaitCursor);
 }
 
@@ -256,10 +304,7 @@ void Form1::LoadPass(qint64 bytesRead, qint64 bytesTotal)
     }
     // The navigator offers the records taken so far.
     if (const int count = store_.RecordCount(); count > 0) {
-        {
-            const QSignalBlocker quiet(navigator_);
-            navigator_->setMaximum(count);
-        }
+        FitNavigator(count);
         navigator_->setEnabled(true);
         WritePositionText(navigator_->value());
     }
@@ -267,14 +312,18 @@ void Form1::LoadPass(qint64 bytesRead, qint64 bytesTotal)
 
 void Form1::WriteTlmFile()
 {
-    if (currentInputFile_.isEmpty()) {
+    if (currentInputFile_.empty()) {
         statusLine_->setText("no input file");
         return;
     }
-    const std::string capture = NativePath(currentInputFile_);
+    if (!recordOnShow_) {
+        statusLine_->setText("no record to write");
+        return;
+    }
+    const std::string& capture = currentInputFile_;
     const std::string reportPath = ReportPathFor(capture);
     if (SameFile(reportPath, capture)) {
-        emit errorOccurred(QStringLiteral("Cannot write %1: it is the capture itself").arg(currentInputFile_));
+        emit errorOccurred(QStringLiteral("Cannot write %1: it is the capture itself").arg(DisplayPath(capture)));
         return;
     }
     std::array<std::string, kFieldCount> texts;
@@ -289,7 +338,14 @@ void Form1::WriteTlmFile()
 
 void Form1::WriteCsvFile()
 {
-    if (const std::string error = SaveFile(kCsvFileName, CsvText(store_, decimalPoint_)); !error.empty())
+    const std::string csvPath = FullPath(kCsvFileName);
+    for (const std::string& capture : fileList_) {
+        if (!capture.empty() && SameFile(csvPath, capture)) {
+            emit errorOccurred(QStringLiteral("Cannot write %1: it is one of the captures").arg(DisplayPath(csvPath)));
+            return;
+        }
+    }
+    if (const std::string error = SaveFile(csvPath, CsvText(store_, decimalPoint_)); !error.empty())
         emit errorOccurred(DisplayPath(error));
 }
 

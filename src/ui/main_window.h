@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -65,15 +67,22 @@ public:
     /// captures in this order. Ignored while a load runs. Captures that cannot
     /// be read are named in one errorOccurred after the command.
     void OpenCaptures(const QStringList& paths);
+    /// OpenCaptures with the system's own byte names, as the command line
+    /// gives them: a name that is no valid text in the user's encoding still
+    /// reaches the file system unchanged. Relative names are taken from the
+    /// working directory and kept as full paths.
+    void OpenNativeCaptures(std::vector<std::string> paths);
     bool IsLoading() const { return loading_; }
     /// The capture taken last; the report is named after it.
-    QString CurrentInputFile() const { return currentInputFile_; }
+    QString CurrentInputFile() const;
     /// The captures of the last Open command that chose any.
-    QStringList FileList() const { return fileList_; }
+    QStringList FileList() const;
 
-    /// "Write TLM File": the texts on show, beside the capture taken last.
+    /// "Write TLM File": the texts on show, beside the capture taken last;
+    /// nothing while the panel shows no record.
     void WriteTlmFile();
-    /// "Write CSV File": every stored record into all_qalix.csv in the working directory.
+    /// "Write CSV File": every stored record into all_qalix.csv in the working
+    /// directory, unless that file is one of the captures of the last Open.
     void WriteCsvFile();
 
 signals:
@@ -97,6 +106,9 @@ private:
     void BuildBottomLine(QWidget* client);
     void BuildMenus();
     void NavigatorChanged(int position);
+    /// Sets the navigator's maximum to `count` (at least 1) and its position
+    /// to the one the operator chose, within the records; quietly.
+    void FitNavigator(int count);
     void WritePositionText(int position);
     void ShowInfo();
     void ExitProgram();
@@ -112,6 +124,10 @@ private:
     char decimalPoint_;
     RecordStore store_;
     int chartField_ = 0;
+    bool recordOnShow_ = false;  // the value boxes hold a record's texts
+    // The navigator's position as last chosen by the operator or moved down by
+    // the end of a file: the pieces of a file read between passes move nothing.
+    int keptPosition_ = 1;
 
     std::array<QRadioButton*, kFieldCount + 1> options_{};  // index 0 unused: no field
     std::array<QLineEdit*, kFieldCount + 1> valueBoxes_{};
@@ -129,8 +145,8 @@ private:
 
     CaptureChooser chooseCaptures_;
     CaptureLoader* loader_ = nullptr;
-    QStringList fileList_;        // List2
-    QString currentInputFile_;
+    std::vector<std::string> fileList_;  // List2, full paths as the system's byte names
+    std::string currentInputFile_;
     bool loading_ = false;
     QElapsedTimer commandTimer_;  // the progress bar shows only in long commands
 };

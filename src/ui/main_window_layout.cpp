@@ -20,6 +20,7 @@
 #include "decoder/field_catalogue.h"
 #include "ui/field_chart.h"
 #include "ui/program_icon.h"
+#include "ui/record_navigator.h"
 #include "ui/window_layout.h"
 
 namespace qalix {
@@ -164,7 +165,7 @@ void Form1::BuildChartGroup(QWidget* client)
     chartGroup_->setFont(SansFont(9.75, true));
     chartGroup_->setGeometry(TwipRect(120, 5280, 12135, 4455));
 
-    chart_ = new FieldChart(chartGroup_);
+    chart_ = new FieldChart(decimalPoint_, chartGroup_);
     chart_->setObjectName("MSChart1");
     chart_->setToolTip("graphical value");
     chart_->setFrameShape(QFrame::NoFrame);
@@ -184,8 +185,12 @@ void Form1::BuildBottomLine(QWidget* client)
     statusLine_ = LineText(client, "Text4", TwipRect(120, 9840, 9255, 285), kStatusText);
     positionText_ = LineText(client, "Text2", TwipRect(9720, 9840, 975, 285), palette().color(QPalette::WindowText));
     positionText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // "#1000 / 1000" fills the narrow place only in a condensed cut of the face.
+    QFont positionFont = positionText_->font();
+    positionFont.setStretch(QFont::Condensed);
+    positionText_->setFont(positionFont);
 
-    navigator_ = new QScrollBar(Qt::Horizontal, client);
+    navigator_ = new RecordNavigator(client);
     navigator_->setObjectName("HScroll1");
     navigator_->setGeometry(TwipRect(10920, 9840, 1335, 375));
     navigator_->setRange(1, 1);
@@ -194,8 +199,6 @@ void Form1::BuildBottomLine(QWidget* client)
     // A dragged thumb shows its record only when it is let go.
     navigator_->setTracking(false);
     navigator_->setFocusPolicy(Qt::StrongFocus);
-    // Scroll bars invert their keys by default, which would send Left to the next record.
-    navigator_->setInvertedControls(false);
     navigator_->setEnabled(false);
     connect(navigator_, &QScrollBar::valueChanged, this, &Form1::NavigatorChanged);
 
