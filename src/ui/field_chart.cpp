@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -138,7 +137,7 @@ void FieldChart::Draw(const RecordStore& store, int field, bool bars)
 
 FieldChart::Extent FieldChart::FillLine(const RecordStore& store, int field, int count)
 {
-    Extent extent{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    Extent extent;
     QList<QPointF> points;
     points.reserve(count);
     QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> hidden;
@@ -163,7 +162,7 @@ FieldChart::Extent FieldChart::FillLine(const RecordStore& store, int field, int
 
 FieldChart::Extent FieldChart::FillBars(const RecordStore& store, int field, int count)
 {
-    Extent extent{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    Extent extent;
     // Bar n stands at x = n on the record axis, so slot 0 is a filler left of
     // the axis range and the labels read as record numbers.
     QList<qreal> heights;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <limits>
+
 #include <QChartView>
 
 #include "store/record_store.h"
@@ -28,8 +30,8 @@ public:
 private:
     /// The lowest and highest value a drawing charts; low > high when it charts none.
     struct Extent {
-        double low;
-        double high;
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
     };
 
     Extent FillLine(const RecordStore& store, int field, int count);
