@@ -58,13 +58,26 @@ QRect TextLine(QLineEdit* box)
     return contents.marginsRemoved(box->textMargins()).adjusted(2, 1, -2, -1);
 }
 
-// Qt's warnings while a test runs, caught instead of printed.
-QStringList* g_warnings = nullptr;
-void CatchWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (g_warnings && type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings->append(message);
-}
+// Qt's warnings while it lives, caught instead of printed.
+class WarningCatcher {
+public:
+    WarningCatcher() : previous_(qInstallMessageHandler(Catch)) { active_ = this; }
+    ~WarningCatcher()
+    {
+        qInstallMessageHandler(previous_);
+        active_ = nullptr;
+    }
+    QStringList warnings;
+
+private:
+    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (active_ && type != QtDebugMsg && type != QtInfoMsg)
+            active_->warnings << message;
+    }
+    static inline WarningCatcher* active_ = nullptr;
+    QtMessageHandler previous_;
+};
 
 // The paint events of one widget, with the region each one repaints.
 class PaintSpy : public QObject {
@@ -639,9 +652,7 @@ void TestMainWindow::chartDrawing()
         m_window->Store().Append(record);
     }
 
-    QStringList warnings;
-    g_warnings = &warnings;
-    const QtMessageHandler oldHandler = qInstallMessageHandler(CatchWarnings);
+    auto catcher = std::make_unique<WarningCatcher>();
     PaintSpy paints(Find<QChartView>("MSChart1")->viewport());
     if (field > 0) {
         m_window->FinishLoad();
@@ -649,9 +660,10 @@ void TestMainWindow::chartDrawing()
     }
     if (bars)
         QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
-    QTest::qWait(50);
-    qInstallMessageHandler(oldHandler);
-    g_warnings = nullptr;
+    QTRY_VERIFY(!paints.regions.isEmpty());
+    QTest::qWait(50);  // every repaint the drawing asked for
+    const QStringList warnings = catcher->warnings;
+    catcher.reset();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 
     // Each repaint of the chart takes all of it: a part left out could keep a
@@ -659,7 +671,6 @@ void TestMainWindow::chartDrawing()
     QWidget* viewport = Find<QChartView>("MSChart1")->viewport();
     const QRect check(viewport->mapFrom(m_window.get(), Find<QCheckBox>("Check1")->mapTo(m_window.get(), QPoint())),
                       Find<QCheckBox>("Check1")->size());
-    QVERIFY(!paints.regions.isEmpty());
     for (const QRegion& region : paints.regions)
         if (!check.contains(region.boundingRect()))
             QCOMPARE(region, QRegion(viewport->rect()));
