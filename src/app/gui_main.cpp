@@ -1,30 +1,33 @@
 // SPDX-License-Identifier: MIT
 // qalix-decoder [CAPTURE...]: the window, opening the given captures as one Open command.
+#include <string>
+#include <vector>
+
 #include <QApplication>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QTimer>
 
 #include "commands/standard_descriptors.h"
 #include "commands/system_locale.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 int main(int argc, char** argv)
 {
     if (!qalix::OpenClosedStandardDescriptors())
         return 1;
-    QApplication app(argc, argv);
+    QApplication app(argc, argv);  // takes its own options out of argv
     qalix::Form1 window(qalix::SystemDecimalPoint());
-    QObject::connect(&window, &qalix::Form1::errorOccurred, &window,
-                     [&window](const QString& message) { QMessageBox::warning(&window, QString(), message); });
-    QObject::connect(&window, &qalix::Form1::noticeOccurred, &window,
-                     [&window](const QString& message) { QMessageBox::information(&window, QString(), message); });
+    QObject::connect(&window, &qalix::Form1::errorOccurred, &window, [&window](const QString& message) {
+        qalix::ShowMessage(QMessageBox::Warning, message, &window);
+    });
+    QObject::connect(&window, &qalix::Form1::noticeOccurred, &window, [&window](const QString& message) {
+        qalix::ShowMessage(QMessageBox::Information, message, &window);
+    });
     window.show();
 
-    QStringList captures;
-    for (const QString& arg : app.arguments().mid(1))
-        captures << QFileInfo(arg).absoluteFilePath();
-    if (!captures.isEmpty())
-        QTimer::singleShot(0, &window, [&window, captures] { window.OpenCaptures(captures); });
+    // The names as the system gave them: no decoding, so every file name reaches the file system.
+    const std::vector<std::string> captures(argv + 1, argv + argc);
+    if (!captures.empty())
+        QTimer::singleShot(0, &window, [&window, captures] { window.OpenNativeCaptures(captures); });
     return app.exec();
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -13,22 +15,18 @@
 #include "store/record_store.h"
 
 class QAction;
-class QBarSeries;
-class QBarSet;
-class QChart;
-class QChartView;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QLabel;
-class QLineSeries;
 class QProgressBar;
 class QRadioButton;
 class QScrollBar;
-class QValueAxis;
 
 namespace qalix {
 
+class CaptureLoader;
+class FieldChart;
 class Info;
 
 /// The main window: the field panel of 33 rows, the record navigator, the
@@ -47,7 +45,7 @@ public:
     /// Replaces the file dialog of "Open" (tests hand over their own paths).
     void SetCaptureChooser(CaptureChooser chooser) { chooseCaptures_ = std::move(chooser); }
     /// Longest stretch of reading between two passes of event processing.
-    void SetEventInterval(std::chrono::milliseconds interval) { eventInterval_ = interval; }
+    void SetEventInterval(std::chrono::milliseconds interval);
 
     RecordStore& Store() { return store_; }
     const RecordStore& Store() const { return store_; }
@@ -69,15 +67,22 @@ public:
     /// captures in this order. Ignored while a load runs. Captures that cannot
     /// be read are named in one errorOccurred after the command.
     void OpenCaptures(const QStringList& paths);
+    /// OpenCaptures with the system's own byte names, as the command line
+    /// gives them: a name that is no valid text in the user's encoding still
+    /// reaches the file system unchanged. Relative names are taken from the
+    /// working directory and kept as full paths.
+    void OpenNativeCaptures(std::vector<std::string> paths);
     bool IsLoading() const { return loading_; }
     /// The capture taken last; the report is named after it.
-    QString CurrentInputFile() const { return currentInputFile_; }
+    QString CurrentInputFile() const;
     /// The captures of the last Open command that chose any.
-    QStringList FileList() const { return fileList_; }
+    QStringList FileList() const;
 
-    /// "Write TLM File": the texts on show, beside the capture taken last.
+    /// "Write TLM File": the texts on show, beside the capture taken last;
+    /// nothing while the panel shows no record.
     void WriteTlmFile();
-    /// "Write CSV File": every stored record into all_qalix.csv in the working directory.
+    /// "Write CSV File": every stored record into all_qalix.csv in the working
+    /// directory, unless that file is one of the captures of the last Open.
     void WriteCsvFile();
 
 signals:
@@ -94,36 +99,42 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    /// Puts up every control and menu in its place (main_window_layout.cpp).
+    void BuildWindow();
     void BuildFieldPanel(QWidget* client);
     void BuildChartGroup(QWidget* client);
     void BuildBottomLine(QWidget* client);
     void BuildMenus();
     void NavigatorChanged(int position);
+    /// Sets the navigator's maximum to `count` (at least 1) and its position
+    /// to the one the operator chose, within the records; quietly.
+    void FitNavigator(int count);
     void WritePositionText(int position);
     void ShowInfo();
     void ExitProgram();
     void MenuFileOpen();
-    /// Reads one capture into the store and refreshes the window at its end.
-    /// Returns "" or the reason the capture could not be read.
-    QString LoadCaptureFile(const QString& path);
-    /// Lets the window answer the operator in the middle of a load.
-    void EventPass();
+    /// Capture `index` of the file list is taken: it becomes the current input
+    /// file and, unless its path is empty, the panel empties for its records.
+    void CaptureStarted(int index);
+    /// Capture `index` was read: the window catches up with the store.
+    void CaptureRead(int index);
+    /// The window's part of an event pass in the middle of a load.
+    void LoadPass(qint64 bytesRead, qint64 bytesTotal);
 
     char decimalPoint_;
     RecordStore store_;
     int chartField_ = 0;
+    bool recordOnShow_ = false;  // the value boxes hold a record's texts
+    // The navigator's position as last chosen by the operator or moved down by
+    // the end of a file: the pieces of a file read between passes move nothing.
+    int keptPosition_ = 1;
 
     std::array<QRadioButton*, kFieldCount + 1> options_{};  // index 0 unused: no field
     std::array<QLineEdit*, kFieldCount + 1> valueBoxes_{};
     std::array<QLabel*, kFieldCount + 1> unitLabels_{};
     QLineEdit* uptimeBox_ = nullptr;
     QGroupBox* chartGroup_ = nullptr;
-    QChartView* chartView_ = nullptr;
-    QChart* chart_ = nullptr;
-    QLineSeries* lineSeries_ = nullptr;
-    QBarSeries* barSeries_ = nullptr;
-    QValueAxis* axisX_ = nullptr;
-    QValueAxis* axisY_ = nullptr;
+    FieldChart* chart_ = nullptr;
     QCheckBox* barCheck_ = nullptr;
     QLineEdit* statusLine_ = nullptr;
     QLineEdit* positionText_ = nullptr;
@@ -133,14 +144,11 @@ private:
     QPointer<Info> info_;
 
     CaptureChooser chooseCaptures_;
-    QStringList fileList_;        // List2
-    QString currentInputFile_;
+    CaptureLoader* loader_ = nullptr;
+    std::vector<std::string> fileList_;  // List2, full paths as the system's byte names
+    std::string currentInputFile_;
     bool loading_ = false;
-    bool stopLoad_ = false;       // the window was closed or the program ends
-    std::chrono::milliseconds eventInterval_{20};
-    QElapsedTimer commandTimer_;
-    qint64 bytesRead_ = 0;
-    qint64 bytesTotal_ = 0;
+    QElapsedTimer commandTimer_;  // the progress bar shows only in long commands
 };
 
 }  // namespace qalix
