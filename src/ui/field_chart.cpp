@@ -4,209 +4,386 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QFontDatabase>
-#include <QGraphicsLayout>
-#include <QLineSeries>
-#include <QValueAxis>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <QToolTip>
+#include <QWheelEvent>
 
-#include "decoder/number_text.h"
+#include "commands/save_file.h"
+#include "decoder/field_catalogue.h"
+#include "decoder/field_text.h"
+#include "decoder/reception_time.h"
+#include "ui/chart_image.h"
 
 namespace qalix {
 
 namespace {
 
-const QColor kSeriesColour(0, 90, 190);
-// Lines with no more points than this show each point as a dot.
-constexpr int kMostDottedPoints = 60;
+// A press that moves less than this is a click, not a drag.
+constexpr int kLeastDrag = 4;
+// Each wheel notch shows this share of the range before it.
+constexpr double kWheelZoom = 0.8;
+// The narrowest range a zoom shows: a few records, or a minute.
+constexpr double kNarrowestRecords = 4;
+constexpr double kNarrowestTime = 60 * 1000;
 
-QFont ChartFont()
+QString ChooseImageWithDialog(QWidget* parent)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(8.25);
-    return font;
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(parent, "Save Chart As", QString(),
+                                                "PNG Image (*.png);;SVG Image (*.svg)", &filter);
+    if (path.isEmpty())
+        return {};
+    if (!path.endsWith(".png", Qt::CaseInsensitive) && !path.endsWith(".svg", Qt::CaseInsensitive))
+        path += filter.startsWith("SVG") ? ".svg" : ".png";
+    return path;
 }
 
-// 1, 2 or 5 times a power of ten, at least `rough` (> 0).
-double NiceStep(double rough)
+bool AnyReceptionTime(const RecordStore* store)
 {
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= rough)
-            return factor * power;
-    }
-    return 10 * power;
-}
-
-// Round steps over a range with room on both sides of the values.
-struct ValueScale {
-    double first = 0;  // first step: first * step is the lowest label
-    int steps = 1;
-    double step = 1;
-};
-
-ValueScale NiceScale(double low, double high)
-{
-    if (!(low <= high) || !std::isfinite(high - low))
-        return {0, 5, 0.2};
-    if (low == high) {
-        // A flat field still sits inside a range, not on its edge.
-        const double half = low == 0 ? 1 : std::abs(low) * 0.1;
-        low -= half;
-        high += half;
-    }
-    const double margin = (high - low) * 0.05;
-    low -= margin;
-    high += margin;
-    ValueScale scale;
-    scale.step = NiceStep((high - low) / 5);
-    scale.first = std::floor(low / scale.step);
-    scale.steps = static_cast<int>(std::ceil(high / scale.step) - scale.first);
-    return scale;
-}
-
-// Enough decimals to tell the labels of `step` apart.
-int DecimalsFor(double step)
-{
-    return std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    for (int r = 1; store && r <= store->RecordCount(); ++r)
+        if (store->Record(r).receptionTime)
+            return true;
+    return false;
 }
 
 }  // namespace
 
-FieldChart::FieldChart(char decimalPoint, QWidget* parent) : QChartView(new QChart, parent), decimalPoint_(decimalPoint)
+FieldChart::FieldChart(char decimalPoint, QWidget* parent)
+    : QChartView(new QChart, parent),
+      plot_(std::make_unique<FieldPlot>(chart(), decimalPoint)),
+      decimalPoint_(decimalPoint),
+      chooseImage_(ChooseImageWithDialog)
 {
     // A redraw moves axes and labels; repainting the whole view leaves no piece of the old ones.
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     // Outside the plot the group box shows through, its border included.
     viewport()->setAutoFillBackground(false);
     setStyleSheet("background: transparent");
+    viewport()->setMouseTracking(true);
 
-    QChart* chart = this->chart();
-    chart->legend()->hide();
-    // The top margin keeps the highest value label below the group box's border,
-    // the bottom one the record numbers clear of the "B" box over the corner.
-    chart->setMargins(QMargins(2, 10, 2, 10));
-    chart->setBackgroundVisible(false);
-    chart->setPlotAreaBackgroundBrush(Qt::white);
-    chart->setPlotAreaBackgroundVisible(true);
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setFont(ChartFont());
-
-    line_ = new QLineSeries;
-    QPen pen(kSeriesColour);
-    pen.setWidthF(1.5);
-    line_->setPen(pen);
-    bars_ = new QBarSeries;
-    bars_->setBarWidth(0.8);
-    chart->addSeries(line_);
-    chart->addSeries(bars_);
-
-    recordAxis_ = new QValueAxis;
-    recordAxis_->setObjectName("RecordAxis");
-    recordAxis_->setLabelFormat("%.0f");
-    recordAxis_->setTickType(QValueAxis::TicksDynamic);
-    recordAxis_->setTickAnchor(0);
-    recordAxis_->setMinorTickCount(0);
-    valueAxis_ = new QCategoryAxis;
-    valueAxis_->setObjectName("ValueAxis");
-    valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (QValueAxis* axis : {recordAxis_, static_cast<QValueAxis*>(valueAxis_)}) {
-        axis->setLabelsFont(ChartFont());
-        axis->setGridLineColor(QColor(225, 225, 225));
-    }
-    chart->addAxis(recordAxis_, Qt::AlignBottom);
-    chart->addAxis(valueAxis_, Qt::AlignLeft);
-    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{line_, bars_}) {
-        series->attachAxis(recordAxis_);
-        series->attachAxis(valueAxis_);
-    }
+    timeAxisAction_ = new QAction("Time Axis", this);
+    timeAxisAction_->setObjectName("TimeAxis");
+    timeAxisAction_->setCheckable(true);
+    connect(timeAxisAction_, &QAction::toggled, this, &FieldChart::SetTimeAxis);
+    resetZoomAction_ = new QAction("Reset Zoom", this);
+    resetZoomAction_->setObjectName("ResetZoom");
+    connect(resetZoomAction_, &QAction::triggered, this, &FieldChart::ResetZoom);
+    saveAction_ = new QAction("Save Chart As...", this);
+    saveAction_->setObjectName("SaveChartAs");
+    connect(saveAction_, &QAction::triggered, this, &FieldChart::SaveChartAs);
+    rubberBand_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+    rubberBand_->hide();
 }
+
+FieldChart::~FieldChart() = default;
 
 void FieldChart::Draw(const RecordStore& store, int field, bool bars)
 {
-    const int count = (field >= 1 && field <= kFieldCount) ? store.RecordCount() : 0;
-    const Extent extent = bars ? FillBars(store, field, count) : FillLine(store, field, count);
-    line_->setVisible(!bars);
-    bars_->setVisible(bars);
-    SetValueRange(extent);
-    SetRecordRange(count);
+    PlotSetup setup = plot_->Setup();
+    setup.fields.clear();
+    if (field >= 1 && field <= kFieldCount)
+        setup.fields.push_back(field);
+    setup.bars = bars;
+    Redraw(store, std::move(setup), std::nullopt);
 }
 
-FieldChart::Extent FieldChart::FillLine(const RecordStore& store, int field, int count)
+bool FieldChart::ToggleField(const RecordStore& store, int field)
 {
-    Extent extent;
-    QList<QPointF> points;
-    points.reserve(count);
-    QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> hidden;
-    for (int r = 1; r <= count; ++r) {
-        if (const std::optional<double>& value = store.Record(r).Value(field)) {
-            extent = {std::min(extent.low, *value), std::max(extent.high, *value)};
-            points.append(QPointF(r, *value));
-        } else {
-            points.append(QPointF(r, qQNaN()));  // breaks the line
-            // A dot at no place would be drawn from NaN coordinates.
-            hidden[r - 1][QXYSeries::PointConfiguration::Visibility] = false;
+    if (field < 1 || field > kFieldCount)
+        return false;
+    PlotSetup setup = plot_->Setup();
+    auto found = std::find(setup.fields.begin(), setup.fields.end(), field);
+    if (found != setup.fields.end()) {
+        if (setup.fields.size() == 1)
+            return false;
+        setup.fields.erase(found);
+    } else {
+        if (setup.fields.size() >= static_cast<std::size_t>(FieldPlot::kMostFields))
+            return false;
+        setup.fields.push_back(field);
+    }
+    Redraw(store, std::move(setup), std::nullopt);
+    return true;
+}
+
+void FieldChart::SetBars(const RecordStore& store, bool bars)
+{
+    PlotSetup setup = plot_->Setup();
+    const bool byTime = setup.ByTime();
+    setup.bars = bars;
+    const bool sameAxis = setup.ByTime() == byTime && store_ == &store;
+    Redraw(store, std::move(setup), sameAxis && Zoomed() ? std::optional(VisibleRange()) : std::nullopt);
+}
+
+void FieldChart::SetTimeAxis(bool on)
+{
+    if (timeAxisAction_->isChecked() != on) {
+        timeAxisAction_->setChecked(on);  // comes back here through toggled
+        return;
+    }
+    PlotSetup setup = plot_->Setup();
+    setup.timeAxis = on;
+    if (store_)
+        Redraw(*store_, std::move(setup), std::nullopt);
+}
+
+bool FieldChart::TimeAxis() const
+{
+    return timeAxisAction_->isChecked();
+}
+
+void FieldChart::Redraw(const RecordStore& store, PlotSetup setup, std::optional<XRange> range)
+{
+    store_ = &store;
+    setup.timeAxis = TimeAxis();
+    plot_->Draw(store, setup, range, width());
+    if (hoverShown_) {
+        QToolTip::hideText();
+        hoverShown_ = false;
+    }
+    emit captionChanged(plot_->Caption());
+}
+
+void FieldChart::AppendRecords(const RecordStore& store, int firstNewRecord)
+{
+    if (store_ != &store) {
+        Redraw(store, plot_->Setup(), std::nullopt);
+        return;
+    }
+    const QString caption = plot_->Caption();
+    plot_->Append(firstNewRecord);
+    if (plot_->Caption() != caption)
+        emit captionChanged(plot_->Caption());
+}
+
+QColor FieldChart::FieldColour(int field) const
+{
+    const std::vector<int>& fields = Fields();
+    const auto found = std::find(fields.begin(), fields.end(), field);
+    return found == fields.end() ? QColor() : FieldPlot::TraceColour(static_cast<int>(found - fields.begin()));
+}
+
+void FieldChart::ZoomTo(XRange range)
+{
+    const XRange whole = plot_->FullRange();
+    const double narrowest = plot_->Places().ByTime() ? kNarrowestTime : kNarrowestRecords;
+    if (range.first > range.second)
+        std::swap(range.first, range.second);
+    if (range.second - range.first < narrowest) {
+        const double middle = (range.first + range.second) / 2;
+        range = {middle - narrowest / 2, middle + narrowest / 2};
+    }
+    range = {std::max(range.first, whole.first), std::min(range.second, whole.second)};
+    if (range.second - range.first >= whole.second - whole.first || range.first >= range.second) {
+        ResetZoom();
+        return;
+    }
+    plot_->ShowRange(range);
+}
+
+void FieldChart::ResetZoom()
+{
+    if (Zoomed())
+        plot_->ShowRange(std::nullopt);
+}
+
+QPointF FieldChart::ChartPosition(QPoint position) const
+{
+    return chart()->mapFromScene(mapToScene(position));
+}
+
+double FieldChart::XAt(double pixel) const
+{
+    const QRectF plot = chart()->plotArea();
+    const XRange view = VisibleRange();
+    const double share = std::clamp((ChartPosition(QPoint(static_cast<int>(pixel), 0)).x() - plot.left()) / plot.width(), 0.0, 1.0);
+    return view.first + share * (view.second - view.first);
+}
+
+std::optional<PlotHit> FieldChart::HitAt(QPoint position) const
+{
+    return plot_->HitAt(ChartPosition(position));
+}
+
+QString FieldChart::PointText(QPoint position) const
+{
+    const std::optional<PlotHit> hit = HitAt(position);
+    if (!hit || !store_)
+        return {};
+    const BeaconRecord& record = store_->Record(hit->record);
+    QString text = QStringLiteral("Record %1").arg(hit->record);
+    if (record.receptionTime)
+        text += "\nreceived " + QString::fromStdString(ReceptionTimeText(*record.receptionTime));
+    const FieldSpec& field = Field(hit->field);
+    text += QStringLiteral("\n%1: %2").arg(QString::fromLatin1(field.caption).trimmed(),
+                                          QString::fromStdString(FieldText(hit->field, record.Value(hit->field), decimalPoint_)));
+    if (field.unit[0] != '\0')
+        text += ' ' + QString::fromLatin1(field.unit);
+    return text;
+}
+
+void FieldChart::ShowHover(QPoint position)
+{
+    const QString text = PointText(position);
+    if (!text.isEmpty()) {
+        QToolTip::showText(viewport()->mapToGlobal(position), text, viewport());
+        hoverShown_ = true;
+    } else if (hoverShown_) {
+        QToolTip::hideText();
+        hoverShown_ = false;
+    }
+}
+
+bool FieldChart::viewportEvent(QEvent* event)
+{
+    // Near a point the tool tip reads it; elsewhere the chart's own tool tip shows.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const QString text = PointText(help->pos()); !text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, viewport());
+            hoverShown_ = true;
+            return true;
         }
     }
-    bars_->clear();
-    line_->clearPointsConfiguration();
-    line_->replace(points);
-    line_->setPointsVisible(count <= kMostDottedPoints);
-    if (count <= kMostDottedPoints)
-        line_->setPointsConfiguration(hidden);
-    return extent;
+    return QChartView::viewportEvent(event);
 }
 
-FieldChart::Extent FieldChart::FillBars(const RecordStore& store, int field, int count)
+void FieldChart::mousePressEvent(QMouseEvent* event)
 {
-    Extent extent;
-    // Bar n stands at x = n on the record axis, so slot 0 is a filler left of
-    // the axis range and the labels read as record numbers.
-    QList<qreal> heights;
-    heights.reserve(count + 1);
-    heights.append(0);
-    for (int r = 1; r <= count; ++r) {
-        const std::optional<double>& value = store.Record(r).Value(field);
-        if (value)
-            extent = {std::min(extent.low, *value), std::max(extent.high, *value)};
-        heights.append(value.value_or(0));  // no value: no bar
+    if (event->button() != Qt::LeftButton) {
+        QChartView::mousePressEvent(event);
+        return;
     }
-    if (count > 0)
-        extent = {std::min(extent.low, 0.0), std::max(extent.high, 0.0)};  // bars stand on zero
-    line_->clear();
-    bars_->clear();
-    auto* set = new QBarSet(QString());
-    set->setColor(kSeriesColour);
-    set->setBorderColor(kSeriesColour);
-    set->append(heights);
-    bars_->append(set);
-    return extent;
+    pressedAt_ = event->position().toPoint();
+    dragging_ = false;
+    event->accept();
 }
 
-void FieldChart::SetValueRange(Extent extent)
+void FieldChart::mouseMoveEvent(QMouseEvent* event)
 {
-    const ValueScale scale = NiceScale(extent.low, extent.high);
-    const int decimals = DecimalsFor(scale.step);
-    for (const QString& label : valueAxis_->categoriesLabels())
-        valueAxis_->remove(label);
-    // Each label stands at the upper end of its category; the first category
-    // lies below the range, so its label marks the range's lowest value.
-    valueAxis_->setStartValue((scale.first - 1) * scale.step);
-    for (int k = 0; k <= scale.steps; ++k) {
-        const double value = (scale.first + k) * scale.step + 0.0;  // no "-0"
-        valueAxis_->append(QString::fromStdString(PatternText(value, decimals, decimalPoint_)), value);
+    const QPoint at = event->position().toPoint();
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
+        ShowHover(at);
+        return;
     }
-    valueAxis_->setRange(scale.first * scale.step, (scale.first + scale.steps) * scale.step);
+    if (!dragging_ && std::abs(at.x() - pressedAt_->x()) < kLeastDrag)
+        return;
+    dragging_ = true;
+    if (hoverShown_) {
+        QToolTip::hideText();
+        hoverShown_ = false;
+    }
+    // The band spans the plot's height: a drag picks an x range only.
+    const QRect plot = mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect();
+    const int left = std::clamp(std::min(at.x(), pressedAt_->x()), plot.left(), plot.right());
+    const int right = std::clamp(std::max(at.x(), pressedAt_->x()), plot.left(), plot.right());
+    rubberBand_->setGeometry(QRect(left, plot.top(), right - left + 1, plot.height()));
+    rubberBand_->show();
+    event->accept();
 }
 
-void FieldChart::SetRecordRange(int count)
+void FieldChart::mouseReleaseEvent(QMouseEvent* event)
 {
-    // With no record, no tick falls inside the range: there is no record number to show.
-    recordAxis_->setTickInterval(count > 0 ? NiceStep(std::max(count / 10.0, 1.0)) : 2);
-    recordAxis_->setRange(0.5, std::max(count, 1) + 0.5);
+    if (event->button() != Qt::LeftButton || !pressedAt_) {
+        QChartView::mouseReleaseEvent(event);
+        return;
+    }
+    const QPoint from = *pressedAt_;
+    const QPoint to = event->position().toPoint();
+    pressedAt_.reset();
+    event->accept();
+    if (dragging_) {
+        dragging_ = false;
+        rubberBand_->hide();
+        const double a = XAt(from.x());
+        const double b = XAt(to.x());
+        if (std::abs(to.x() - from.x()) >= kLeastDrag && a != b)
+            ZoomTo({std::min(a, b), std::max(a, b)});
+        return;
+    }
+    if (const std::optional<PlotHit> hit = HitAt(from))
+        emit recordChosen(hit->record);
+}
+
+void FieldChart::wheelEvent(QWheelEvent* event)
+{
+    const int notches = event->angleDelta().y();
+    if (notches == 0 || !store_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // The x value under the pointer stays where it is.
+    const double anchor = XAt(event->position().x());
+    const XRange view = VisibleRange();
+    const double factor = std::pow(kWheelZoom, notches / 120.0);
+    ZoomTo({anchor - (anchor - view.first) * factor, anchor + (view.second - anchor) * factor});
+}
+
+void FieldChart::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && Zoomed()) {
+        ResetZoom();
+        event->accept();
+        return;
+    }
+    QChartView::keyPressEvent(event);
+}
+
+void FieldChart::contextMenuEvent(QContextMenuEvent* event)
+{
+    timeAxisAction_->setEnabled(!plot_->Setup().bars && (TimeAxis() || AnyReceptionTime(store_)));
+    resetZoomAction_->setEnabled(Zoomed());
+    QMenu menu(this);
+    menu.addAction(timeAxisAction_);
+    menu.addAction(resetZoomAction_);
+    menu.addSeparator();
+    menu.addAction(saveAction_);
+    menu.exec(event->globalPos());
+}
+
+void FieldChart::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    plot_->SetColumns(width());
+}
+
+void FieldChart::leaveEvent(QEvent* event)
+{
+    if (hoverShown_) {
+        QToolTip::hideText();
+        hoverShown_ = false;
+    }
+    QChartView::leaveEvent(event);
+}
+
+void FieldChart::SaveChartAs()
+{
+    const QString path = chooseImage_(this);
+    if (!path.isEmpty())  // Cancel writes nothing
+        SaveImage(path);
+}
+
+void FieldChart::SaveImage(const QString& path)
+{
+    const RecordStore noRecords(0);
+    const ImageFormat format = path.endsWith(".svg", Qt::CaseInsensitive) ? ImageFormat::Svg : ImageFormat::Png;
+    const QByteArray bytes = ChartImage(store_ ? *store_ : noRecords, plot_->Setup(),
+                                        Zoomed() ? std::optional(VisibleRange()) : std::nullopt, size(), decimalPoint_,
+                                        format);
+    // Paths go to the operating system as its own 8-bit names.
+    const std::string error = SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
+    if (!error.empty()) {
+        emit errorOccurred(QFile::decodeName(QByteArray::fromStdString(error)));
+        return;
+    }
+    emit imageSaved(path);
 }
 
 }  // namespace qalix

@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <QAction>
@@ -71,6 +72,14 @@ void SetBoxColour(QLineEdit* box, const QColor& colour)
     box->setPalette(palette);
 }
 
+// A light tint of a line's colour, under which the box's text stays readable.
+QColor TracedBox(const QColor& line)
+{
+    constexpr double kShare = 0.3;
+    auto mix = [](int channel) { return static_cast<int>(std::lround(255 - (255 - channel) * kShare)); };
+    return QColor(mix(line.red()), mix(line.green()), mix(line.blue()));
+}
+
 }  // namespace
 
 Form1::Form1(char decimalPoint, QWidget* parent)
@@ -111,6 +120,26 @@ void Form1::SelectField(int field)
         SetBoxColour(valueBoxes_[static_cast<std::size_t>(j)], j == field ? kChartedBox : kPlainBox);
     options_[static_cast<std::size_t>(field)]->setChecked(true);
     DrawFieldChart(field);
+}
+
+void Form1::ToggleChartField(int field)
+{
+    if (field < 1 || field > kFieldCount)
+        return;
+    if (chartField_ == 0) {
+        SelectField(field);  // nothing to add to yet
+        return;
+    }
+    if (!chart_->ToggleField(store_, field))
+        return;
+    chartField_ = chart_->Fields().back();
+    options_[static_cast<std::size_t>(chartField_)]->setChecked(true);
+    const bool alone = chart_->Fields().size() == 1;
+    for (int j = 1; j <= kFieldCount; ++j) {
+        const QColor line = chart_->FieldColour(j);
+        SetBoxColour(valueBoxes_[static_cast<std::size_t>(j)],
+                     !line.isValid() ? kPlainBox : alone ? kChartedBox : TracedBox(line));
+    }
 }
 
 void Form1::DrawFieldChart(int field)

@@ -57,7 +57,11 @@ public:
     void DrawFieldChart(int field);
     /// The selection of `field` for the chart, as a click on its option button does.
     void SelectField(int field);
-    /// The charted field, 0 until the first selection.
+    /// A Ctrl+click on the option button of `field`: adds the field to the
+    /// chart as another line, or takes it away. Each charted field's box takes
+    /// a tint of its line's colour; one field alone keeps the yellow box.
+    void ToggleChartField(int field);
+    /// The charted field (of several, the one chosen last), 0 until the first selection.
     int ChartField() const { return chartField_; }
     /// Brings the navigator, the position text, the selection of field 5, the
     /// panel and the chart up to date with the store, as after a load.

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 
 #include "decoder/field_catalogue.h"
+#include "ui/ctrl_click_filter.h"
 #include "ui/field_chart.h"
 #include "ui/program_icon.h"
 #include "ui/record_navigator.h"
@@ -153,6 +154,11 @@ void Form1::BuildFieldPanel(QWidget* client)
         unitLabels_[static_cast<std::size_t>(i)] = unit;
     }
     connect(selection, &QButtonGroup::idClicked, this, &Form1::SelectField);
+    auto* ctrlClicks = new CtrlClickFilter(this);
+    for (int i = 1; i <= kFieldCount; ++i)
+        options_[static_cast<std::size_t>(i)]->installEventFilter(ctrlClicks);
+    connect(ctrlClicks, &CtrlClickFilter::ctrlClicked, this,
+            [this, selection](QWidget* option) { ToggleChartField(selection->id(static_cast<QAbstractButton*>(option))); });
 
     uptimeBox_ = ValueBox(groups[3], "Text3", TwipRect(120, 2160, 3735, 285));
     uptimeBox_->setFont(rowFont);
@@ -170,6 +176,16 @@ void Form1::BuildChartGroup(QWidget* client)
     chart_->setToolTip("graphical value");
     chart_->setFrameShape(QFrame::NoFrame);
     chart_->setGeometry(TwipRect(120, 240, 11895, 4095));
+    connect(chart_, &FieldChart::captionChanged, chartGroup_, &QGroupBox::setTitle);
+    connect(chart_, &FieldChart::errorOccurred, this, &Form1::errorOccurred);
+    connect(chart_, &FieldChart::imageSaved, this, [this](const QString& path) { statusLine_->setText(path + " written"); });
+    connect(chart_, &FieldChart::recordChosen, this, [this](int record) {
+        {
+            const QSignalBlocker quiet(navigator_);
+            navigator_->setValue(record);
+        }
+        NavigatorChanged(record);
+    });
 
     barCheck_ = new QCheckBox("B", chartGroup_);
     barCheck_->setObjectName("Check1");
@@ -177,7 +193,8 @@ void Form1::BuildChartGroup(QWidget* client)
     barCheck_->setStyleSheet("QCheckBox { spacing: 2px; }");
     barCheck_->setGeometry(TwipRect(11640, 4200, 375, 195));
     barCheck_->raise();
-    connect(barCheck_, &QCheckBox::toggled, this, [this] { DrawFieldChart(chartField_); });
+    // The fields on show are drawn again: with several, the one chosen last becomes bars.
+    connect(barCheck_, &QCheckBox::toggled, this, [this](bool bars) { chart_->SetBars(store_, bars); });
 }
 
 void Form1::BuildBottomLine(QWidget* client)

@@ -1,0 +1,601 @@
+// SPDX-License-Identifier: MIT
+#include "ui/field_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include <QAreaSeries>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QFontDatabase>
+#include <QGraphicsLayout>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include "decoder/field_catalogue.h"
+#include "decoder/number_text.h"
+#include "ui/chart_scales.h"
+
+namespace qalix {
+
+namespace {
+
+// The first colour is the one of the window's single chart.
+const std::array<QColor, FieldPlot::kMostFields> kTraceColours = {
+    QColor(0, 90, 190), QColor(200, 60, 20), QColor(20, 140, 60), QColor(140, 60, 170)};
+const QColor kGridColour(225, 225, 225);
+// Lines with no more points than this show each point as a dot.
+constexpr int kMostDottedPoints = 60;
+// How near the pointer must come to a point, in pixels.
+constexpr double kHitDistance = 8;
+// The time axis gets a label for about this many pixels.
+constexpr double kPixelsPerTimeLabel = 110;
+
+QFont ChartFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+QString TrimmedCaption(int field)
+{
+    return QString::fromLatin1(Field(field).caption).trimmed();
+}
+
+// Fields of one unit share an axis. A field without a unit has a scale of its
+// own; the battery's degrees are written "dec C" but are the panels' "deg C".
+QString UnitKey(int field)
+{
+    const QString unit = QString::fromLatin1(Field(field).unit);
+    if (unit.isEmpty())
+        return QStringLiteral("#%1").arg(field);
+    return unit == "dec C" ? QStringLiteral("deg C") : unit;
+}
+
+QString LegendName(int field)
+{
+    const QString unit = QString::fromLatin1(Field(field).unit);
+    return unit.isEmpty() ? TrimmedCaption(field) : QStringLiteral("%1 (%2)").arg(TrimmedCaption(field), unit);
+}
+
+void SetDots(QLineSeries* series, const QList<QPointF>& points)
+{
+    series->clearPointsConfiguration();
+    series->replace(points);
+    const bool dotted = points.size() <= kMostDottedPoints;
+    series->setPointsVisible(dotted);
+    if (!dotted)
+        return;
+    // A dot at no place would be drawn from NaN coordinates.
+    QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> hidden;
+    for (qsizetype i = 0; i < points.size(); ++i)
+        if (qIsNaN(points[i].y()))
+            hidden[static_cast<int>(i)][QXYSeries::PointConfiguration::Visibility] = false;
+    series->setPointsConfiguration(hidden);
+}
+
+QLineSeries* NewLine(const QColor& colour)
+{
+    auto* line = new QLineSeries;
+    QPen pen(colour);
+    pen.setWidthF(1.5);
+    line->setPen(pen);
+    return line;
+}
+
+}  // namespace
+
+QColor FieldPlot::TraceColour(int index)
+{
+    return kTraceColours[static_cast<std::size_t>(std::clamp(index, 0, kMostFields - 1))];
+}
+
+FieldPlot::FieldPlot(QChart* chart, char decimalPoint) : chart_(chart), decimalPoint_(decimalPoint)
+{
+    chart->legend()->hide();
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->legend()->setFont(ChartFont());
+    // The top margin keeps the highest value label below the group box's border,
+    // the bottom one the record numbers clear of the "B" box over the corner.
+    chart->setMargins(QMargins(2, 10, 2, 10));
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundBrush(Qt::white);
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setFont(ChartFont());
+
+    for (int i = 0; i < kMostFields; ++i)
+        lines_[static_cast<std::size_t>(i)] = NewLine(TraceColour(i));
+    bars_ = new QBarSeries;
+    bars_->setBarWidth(0.8);
+    auto* upper = new QLineSeries;
+    auto* lower = new QLineSeries;
+    outlineArea_ = new QAreaSeries(upper, lower);
+    upper->setParent(outlineArea_);
+    lower->setParent(outlineArea_);
+    outlineArea_->setColor(TraceColour(0));
+    outlineArea_->setBorderColor(TraceColour(0));
+    outlineArea_->setVisible(false);
+    chart->addSeries(lines_[0]);
+    chart->addSeries(bars_);
+    for (int i = 1; i < kMostFields; ++i) {
+        chart->addSeries(lines_[static_cast<std::size_t>(i)]);
+        lines_[static_cast<std::size_t>(i)]->setVisible(false);
+    }
+    chart->addSeries(outlineArea_);
+
+    recordAxis_ = new QValueAxis;
+    recordAxis_->setObjectName("RecordAxis");
+    recordAxis_->setLabelFormat("%.0f");
+    recordAxis_->setTickType(QValueAxis::TicksDynamic);
+    recordAxis_->setTickAnchor(0);
+    recordAxis_->setMinorTickCount(0);
+    timeAxis_ = new QCategoryAxis;
+    timeAxis_->setObjectName("TimeAxis");
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    timeAxis_->setTitleText("UTC");
+    QFont titleFont = ChartFont();
+    titleFont.setBold(false);
+    timeAxis_->setTitleFont(titleFont);
+    for (int k = 0; k < kMostFields; ++k) {
+        auto* axis = new QCategoryAxis;  // labels of its own, with the boxes' decimal separator
+        axis->setObjectName(k == 0 ? QStringLiteral("ValueAxis") : QStringLiteral("ValueAxis%1").arg(k + 1));
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        if (k > 0) {
+            axis->setGridLineVisible(false);
+            axis->setLinePenColor(TraceColour(k));
+        }
+        valueAxes_[static_cast<std::size_t>(k)] = axis;
+    }
+    for (QValueAxis* axis : {recordAxis_, static_cast<QValueAxis*>(timeAxis_), static_cast<QValueAxis*>(valueAxes_[0]),
+                             static_cast<QValueAxis*>(valueAxes_[1]), static_cast<QValueAxis*>(valueAxes_[2]),
+                             static_cast<QValueAxis*>(valueAxes_[3])}) {
+        axis->setLabelsFont(ChartFont());
+        axis->setGridLineColor(kGridColour);
+    }
+    chart->addAxis(recordAxis_, Qt::AlignBottom);
+    chart->addAxis(valueAxes_[0], Qt::AlignLeft);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(recordAxis_);
+        series->attachAxis(valueAxes_[0]);
+    }
+}
+
+FieldPlot::~FieldPlot()
+{
+    // Axes taken off the chart are ours.
+    const QList<QAbstractAxis*> onChart = chart_->axes();
+    if (!onChart.contains(recordAxis_))
+        delete recordAxis_;
+    if (!onChart.contains(timeAxis_))
+        delete timeAxis_;
+    for (QCategoryAxis* axis : valueAxes_)
+        if (!onChart.contains(axis))
+            delete axis;
+}
+
+void FieldPlot::Draw(const RecordStore& store, const PlotSetup& setup, std::optional<XRange> range, int columns)
+{
+    store_ = &store;
+    setup_ = setup;
+    setup_.fields.erase(std::remove_if(setup_.fields.begin(), setup_.fields.end(),
+                                       [](int f) { return f < 1 || f > kFieldCount; }),
+                        setup_.fields.end());
+    if (setup_.fields.size() > static_cast<std::size_t>(kMostFields))
+        setup_.fields.erase(setup_.fields.begin(), setup_.fields.end() - kMostFields);
+    columns_ = std::max(columns, 1);
+    range_ = range;
+    if (setup_.fields.empty())
+        places_.Build(RecordStore(0), setup_.ByTime());
+    else
+        places_.Build(store, setup_.ByTime());
+    PlaceXAxis();
+    AssignValueAxes();
+    Fill();
+    UpdateLegend();
+}
+
+void FieldPlot::ShowRange(std::optional<XRange> range)
+{
+    range_ = range;
+    Fill();
+}
+
+void FieldPlot::SetColumns(int columns)
+{
+    columns = std::max(columns, 1);
+    const XRange view = Range();
+    const auto buckets = [&] {
+        return std::tuple(ClassicBars(), LineBucketWidth(view), BucketWidth(view.second - view.first, columns_, 1));
+    };
+    const auto before = buckets();
+    columns_ = columns;
+    if (store_ && buckets() != before)
+        Fill();
+}
+
+bool FieldPlot::ClassicBars() const
+{
+    return setup_.bars && BucketWidth(static_cast<double>(places_.Seen()), columns_, 1) == 1;
+}
+
+double FieldPlot::LineBucketWidth(XRange range) const
+{
+    const double span = range.second - range.first;
+    if (places_.ByTime())
+        return BucketWidth(span, columns_, 1);
+    // Over record numbers a bucket of one record is every point, as on the first chart.
+    const double width = BucketWidth(span, columns_, 1);
+    return width == 1 ? 0 : width;
+}
+
+std::optional<double> FieldPlot::ValueAt(int place, int field) const
+{
+    return store_->Record(places_.Record(place)).Value(field);
+}
+
+void FieldPlot::Fill()
+{
+    const XRange view = Range();
+    const int shown = setup_.bars ? 0 : static_cast<int>(setup_.fields.size());
+    for (int i = 0; i < kMostFields; ++i) {
+        if (i < shown) {
+            FillLine(i, view);
+        } else {
+            traces_[static_cast<std::size_t>(i)].Start(0);
+            ShowLine(i);
+        }
+        lines_[static_cast<std::size_t>(i)]->setVisible(i == 0 ? !setup_.bars : i < shown);
+    }
+    const bool classic = ClassicBars() || (setup_.bars && setup_.fields.empty());
+    if (classic)
+        FillBars(view);
+    else
+        bars_->clear();
+    if (setup_.bars && !classic) {
+        FillOutline(view);
+    } else {
+        outline_.Start(1);
+        outlineArea_->upperSeries()->clear();
+        outlineArea_->lowerSeries()->clear();
+    }
+    bars_->setVisible(setup_.bars && classic);
+    outlineArea_->setVisible(setup_.bars && !classic);
+    SetValueRanges();
+    SetXRange(view);
+}
+
+void FieldPlot::FillLine(int trace, XRange view)
+{
+    LinePoints& points = traces_[static_cast<std::size_t>(trace)];
+    const int field = setup_.fields[static_cast<std::size_t>(trace)];
+    points.Start(LineBucketWidth(view));
+    const int firstInView = places_.FirstFrom(view.first);
+    const int endOfView = places_.FirstAfter(view.second);
+    // One place on each side beyond the view, so the line runs to its edges.
+    const int from = std::max(firstInView - 1, 0);
+    const int to = std::min(endOfView + 1, places_.Size());
+    for (int p = from; p < to; ++p)
+        points.Add(places_.X(p), ValueAt(p, field), p > from && places_.GapBefore(p), p >= firstInView && p < endOfView);
+    ShowLine(trace);
+}
+
+void FieldPlot::ShowLine(int trace)
+{
+    SetDots(lines_[static_cast<std::size_t>(trace)], traces_[static_cast<std::size_t>(trace)].Points());
+}
+
+void FieldPlot::FillBars(XRange view)
+{
+    barValues_ = {};
+    const int field = setup_.fields.empty() ? 0 : setup_.fields.back();
+    const int count = field > 0 ? places_.Size() : 0;
+    // Bar n stands at x = n on the record axis, so slot 0 is a filler left of
+    // the axis range and the labels read as record numbers.
+    QList<qreal> heights;
+    heights.reserve(count + 1);
+    heights.append(0);
+    for (int p = 0; p < count; ++p) {
+        const std::optional<double> value = ValueAt(p, field);
+        if (value && places_.X(p) >= view.first && places_.X(p) <= view.second) {
+            barValues_.Take(*value);
+            barValues_.Take(0);  // bars stand on zero
+        }
+        heights.append(value.value_or(0));  // no value: no bar
+    }
+    bars_->clear();
+    auto* set = new QBarSet(QString());
+    set->setColor(TraceColour(0));
+    set->setBorderColor(TraceColour(0));
+    set->append(heights);
+    bars_->append(set);
+}
+
+void FieldPlot::FillOutline(XRange view)
+{
+    const int field = setup_.fields.back();
+    outlineWidth_ = BucketWidth(view.second - view.first, columns_, 1);
+    outline_.Start(outlineWidth_);
+    const int firstInView = places_.FirstFrom(view.first);
+    const int endOfView = places_.FirstAfter(view.second);
+    for (int p = std::max(firstInView - 1, 0); p < std::min(endOfView + 1, places_.Size()); ++p)
+        outline_.Add(places_.X(p), ValueAt(p, field), p >= firstInView && p < endOfView);
+    outlineArea_->upperSeries()->replace(outline_.Upper());
+    outlineArea_->lowerSeries()->replace(outline_.Lower());
+}
+
+void FieldPlot::Append(int firstNew)
+{
+    if (!store_)
+        return;
+    if (setup_.fields.empty())
+        return;
+    const int firstPlace = places_.Size();
+    const bool classic = ClassicBars();
+    if (!places_.Extend(*store_, firstNew)) {
+        Draw(*store_, setup_, range_, columns_);
+        return;
+    }
+    if (firstPlace == places_.Size() && !range_) {
+        SetXRange(Range());  // the record axis counts the records also without a place
+        return;
+    }
+    if (range_) {
+        if (firstPlace < places_.Size() && places_.X(firstPlace) <= range_->second)
+            Fill();
+        return;
+    }
+    const XRange view = Range();
+    const bool sameBuckets = setup_.bars ? classic == ClassicBars() &&
+                                               (classic || BucketWidth(view.second - view.first, columns_, 1) == outlineWidth_)
+                                         : LineBucketWidth(view) == traces_[0].BucketWidth();
+    if (!sameBuckets) {
+        Fill();
+        return;
+    }
+    AppendInView(firstPlace);
+    SetValueRanges();
+    SetXRange(view);
+}
+
+void FieldPlot::AppendInView(int firstPlace)
+{
+    if (!setup_.bars) {
+        for (std::size_t i = 0; i < setup_.fields.size(); ++i) {
+            for (int p = firstPlace; p < places_.Size(); ++p)
+                traces_[i].Add(places_.X(p), ValueAt(p, setup_.fields[i]), places_.GapBefore(p), true);
+            ShowLine(static_cast<int>(i));
+        }
+        return;
+    }
+    const int field = setup_.fields.back();
+    if (ClassicBars()) {
+        QBarSet* set = bars_->barSets().at(0);
+        for (int p = firstPlace; p < places_.Size(); ++p) {
+            const std::optional<double> value = ValueAt(p, field);
+            if (value) {
+                barValues_.Take(*value);
+                barValues_.Take(0);
+            }
+            set->append(value.value_or(0));
+        }
+        return;
+    }
+    for (int p = firstPlace; p < places_.Size(); ++p)
+        outline_.Add(places_.X(p), ValueAt(p, field), true);
+    outlineArea_->upperSeries()->replace(outline_.Upper());
+    outlineArea_->lowerSeries()->replace(outline_.Lower());
+}
+
+void FieldPlot::PlaceXAxis()
+{
+    QValueAxis* wanted = places_.ByTime() ? timeAxis_ : recordAxis_;
+    QValueAxis* other = places_.ByTime() ? recordAxis_ : timeAxis_;
+    if (chart_->axes(Qt::Horizontal).contains(wanted))
+        return;
+    chart_->removeAxis(other);
+    chart_->addAxis(wanted, Qt::AlignBottom);
+    for (QAbstractSeries* series : chart_->series())
+        series->attachAxis(wanted);
+}
+
+void FieldPlot::AssignValueAxes()
+{
+    std::array<int, kMostFields> axisOf{};
+    std::vector<QString> units;
+    if (!setup_.bars) {
+        for (std::size_t i = 0; i < setup_.fields.size(); ++i) {
+            const QString unit = UnitKey(setup_.fields[i]);
+            auto found = std::find(units.begin(), units.end(), unit);
+            axisOf[i] = static_cast<int>(found - units.begin());
+            if (found == units.end())
+                units.push_back(unit);
+        }
+    }
+    const int axesInUse = std::max(static_cast<int>(units.size()), 1);
+    for (int k = 1; k < kMostFields; ++k) {
+        QCategoryAxis* axis = valueAxes_[static_cast<std::size_t>(k)];
+        const bool wanted = k < axesInUse;
+        if (wanted == chart_->axes(Qt::Vertical).contains(axis))
+            continue;
+        if (wanted)
+            chart_->addAxis(axis, Qt::AlignRight);
+        else
+            chart_->removeAxis(axis);
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        QCategoryAxis* axis = valueAxes_[static_cast<std::size_t>(axisOf[i])];
+        if (lines_[i]->attachedAxes().contains(axis))
+            continue;
+        for (QAbstractAxis* attached : lines_[i]->attachedAxes())
+            if (attached->orientation() == Qt::Vertical)
+                lines_[i]->detachAxis(attached);
+        lines_[i]->attachAxis(axis);
+    }
+    // Each further axis takes the colour of the first field it serves.
+    for (int k = 1; k < axesInUse; ++k) {
+        const int trace = static_cast<int>(std::find(axisOf.begin(), axisOf.end(), k) - axisOf.begin());
+        QCategoryAxis* axis = valueAxes_[static_cast<std::size_t>(k)];
+        axis->setLabelsColor(TraceColour(trace));
+        axis->setLinePenColor(TraceColour(trace));
+    }
+    axisOf_ = axisOf;
+    axesInUse_ = axesInUse;
+}
+
+void FieldPlot::SetValueRanges()
+{
+    std::array<Extent, kMostFields> extents{};
+    if (setup_.bars) {
+        extents[0] = ClassicBars() || setup_.fields.empty() ? barValues_ : outline_.ValuesInView();
+    } else {
+        for (std::size_t i = 0; i < setup_.fields.size(); ++i) {
+            Extent& extent = extents[static_cast<std::size_t>(axisOf_[i])];
+            const Extent& values = traces_[i].ValuesInView();
+            extent.low = std::min(extent.low, values.low);
+            extent.high = std::max(extent.high, values.high);
+        }
+    }
+    for (int k = 0; k < axesInUse_; ++k)
+        SetValueRange(valueAxes_[static_cast<std::size_t>(k)], extents[static_cast<std::size_t>(k)]);
+}
+
+void FieldPlot::SetValueRange(QCategoryAxis* axis, Extent extent)
+{
+    const ValueScale scale = NiceScale(extent.low, extent.high);
+    const double low = scale.first * scale.step;
+    const double high = (scale.first + scale.steps) * scale.step;
+    if (axis->count() == scale.steps + 1 && axis->min() == low && axis->max() == high)
+        return;  // the same labels: a new record within the range changes nothing
+    const int decimals = DecimalsFor(scale.step);
+    for (const QString& label : axis->categoriesLabels())
+        axis->remove(label);
+    // Each label stands at the upper end of its category; the first category
+    // lies below the range, so its label marks the range's lowest value.
+    axis->setStartValue((scale.first - 1) * scale.step);
+    for (int k = 0; k <= scale.steps; ++k) {
+        const double value = (scale.first + k) * scale.step + 0.0;  // no "-0"
+        axis->append(QString::fromStdString(PatternText(value, decimals, decimalPoint_)), value);
+    }
+    axis->setRange(low, high);
+}
+
+void FieldPlot::SetXRange(XRange view)
+{
+    if (!places_.ByTime()) {
+        // With no record, no tick falls inside the range: there is no record number to show.
+        const double span = view.second - view.first;
+        recordAxis_->setTickInterval(places_.Seen() > 0 ? NiceStep(std::max(span / 10.0, 1.0)) : 2);
+        recordAxis_->setRange(view.first, view.second);
+        return;
+    }
+    const double width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : columns_;
+    const std::vector<TimeLabel> labels =
+        TimeLabels(view.first, view.second, std::max(2, static_cast<int>(width / kPixelsPerTimeLabel)));
+    for (const QString& label : timeAxis_->categoriesLabels())
+        timeAxis_->remove(label);
+    timeAxis_->setStartValue(view.first - (view.second - view.first));
+    for (const TimeLabel& label : labels)
+        timeAxis_->append(QString::fromStdString(label.text), label.at);
+    timeAxis_->setRange(view.first, view.second);
+}
+
+void FieldPlot::UpdateLegend()
+{
+    const bool shown = !setup_.bars && (setup_.fields.size() > 1 || (alwaysLegend_ && !setup_.fields.empty()));
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        lines_[i]->setName(i < setup_.fields.size() ? LegendName(setup_.fields[i]) : QString());
+    if (setup_.bars && !setup_.fields.empty()) {
+        const QString name = LegendName(setup_.fields.back());
+        if (!bars_->barSets().isEmpty())
+            bars_->barSets().at(0)->setLabel(name);
+        outlineArea_->setName(name);
+    }
+    const bool barLegend = setup_.bars && alwaysLegend_ && !setup_.fields.empty();
+    chart_->legend()->setVisible(shown || barLegend);
+    for (QLegendMarker* marker : chart_->legend()->markers()) {
+        QAbstractSeries* series = marker->series();
+        marker->setVisible(series->isVisible() && !marker->label().isEmpty());
+    }
+}
+
+void FieldPlot::ShowLegendAlways()
+{
+    alwaysLegend_ = true;
+    UpdateLegend();
+}
+
+std::optional<PlotHit> FieldPlot::HitAt(QPointF position) const
+{
+    const QRectF plot = chart_->plotArea();
+    if (!store_ || setup_.fields.empty() || plot.width() <= 0 ||
+        !plot.adjusted(-kHitDistance, -kHitDistance, kHitDistance, kHitDistance).contains(position))
+        return std::nullopt;
+    const XRange view = Range();
+    const double unitsPerPixel = (view.second - view.first) / plot.width();
+    const double x = view.first + (position.x() - plot.left()) * unitsPerPixel;
+    auto pixelX = [&](int p) { return plot.left() + (places_.X(p) - view.first) / unitsPerPixel; };
+
+    if (setup_.bars) {
+        // The bar under the pointer: nearest in x, the tallest of those in one pixel column.
+        const int field = setup_.fields.back();
+        const double reach = std::max(0.5, 2 * unitsPerPixel);
+        std::optional<PlotHit> best;
+        double bestColumn = 0, bestHeight = -1;
+        for (int p = places_.FirstFrom(x - reach); p < places_.FirstAfter(x + reach); ++p) {
+            const std::optional<double> value = ValueAt(p, field);
+            if (!value)
+                continue;
+            const double column = std::round(std::abs(pixelX(p) - position.x()));
+            if (!best || column < bestColumn || (column == bestColumn && std::abs(*value) > bestHeight)) {
+                best = PlotHit{places_.Record(p), field};
+                bestColumn = column;
+                bestHeight = std::abs(*value);
+            }
+        }
+        return best;
+    }
+    std::optional<PlotHit> best;
+    double bestDistance = kHitDistance * kHitDistance;
+    const double reach = kHitDistance * unitsPerPixel;
+    for (std::size_t i = 0; i < setup_.fields.size(); ++i) {
+        const QCategoryAxis* axis = valueAxes_[static_cast<std::size_t>(axisOf_[i])];
+        const double pixelsPerValue = plot.height() / (axis->max() - axis->min());
+        for (int p = places_.FirstFrom(x - reach); p < places_.FirstAfter(x + reach); ++p) {
+            const std::optional<double> value = ValueAt(p, setup_.fields[i]);
+            if (!value)
+                continue;
+            const double dx = pixelX(p) - position.x();
+            const double dy = plot.bottom() - (*value - axis->min()) * pixelsPerValue - position.y();
+            if (dx * dx + dy * dy <= bestDistance) {
+                bestDistance = dx * dx + dy * dy;
+                best = PlotHit{places_.Record(p), setup_.fields[i]};
+            }
+        }
+    }
+    return best;
+}
+
+QString FieldPlot::Caption() const
+{
+    if (setup_.fields.empty())
+        return {};
+    const int left = places_.ByTime() ? places_.LeftOut() : 0;
+    if (setup_.fields.size() == 1 && left == 0)
+        return QString::fromLatin1(Field(setup_.fields[0]).caption);  // as it stands, trailing blanks too
+    QStringList captions;
+    for (int field : setup_.bars ? std::vector<int>{setup_.fields.back()} : setup_.fields)
+        captions << TrimmedCaption(field);
+    QString caption = captions.join(", ");
+    if (left > 0)
+        caption += left == 1 ? QStringLiteral(" (1 record without a reception time left out)")
+                             : QStringLiteral(" (%1 records without a reception time left out)").arg(left);
+    return caption;
+}
+
+}  // namespace qalix
