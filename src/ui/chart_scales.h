@@ -34,7 +34,7 @@ struct TimeLabel {
 /// Labels at round UTC times (whole seconds, minutes, hours or days) over
 /// `from` to `to`, about `wanted` of them. Each shows the time of day; the
 /// first one and each on a new day show the date below it, after a line
-/// break written as "<br>".
+/// break written as "<br>". Steps of days show the date alone.
 std::vector<TimeLabel> TimeLabels(double from, double to, int wanted);
 
 /// The width of the buckets that the points of a span of `span` x units are

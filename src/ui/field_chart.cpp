@@ -62,9 +62,10 @@ FieldChart::FieldChart(char decimalPoint, QWidget* parent)
 {
     // A redraw moves axes and labels; repainting the whole view leaves no piece of the old ones.
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    // Outside the plot the group box shows through, its border included.
+    // Outside the plot the group box shows through, its border included. The
+    // rule names the view alone: tool tips and menus keep their own backgrounds.
     viewport()->setAutoFillBackground(false);
-    setStyleSheet("background: transparent");
+    setStyleSheet("QGraphicsView { background: transparent }");
     viewport()->setMouseTracking(true);
 
     timeAxisAction_ = new QAction("Time Axis", this);

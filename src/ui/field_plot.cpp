@@ -118,8 +118,6 @@ FieldPlot::FieldPlot(QChart* chart, char decimalPoint) : chart_(chart), decimalP
     outlineArea_ = new QAreaSeries(upper, lower);
     upper->setParent(outlineArea_);
     lower->setParent(outlineArea_);
-    outlineArea_->setColor(TraceColour(0));
-    outlineArea_->setBorderColor(TraceColour(0));
     outlineArea_->setVisible(false);
     chart->addSeries(lines_[0]);
     chart->addSeries(bars_);
@@ -310,8 +308,8 @@ void FieldPlot::FillBars(XRange view)
     }
     bars_->clear();
     auto* set = new QBarSet(QString());
-    set->setColor(TraceColour(0));
-    set->setBorderColor(TraceColour(0));
+    set->setColor(BarColour());
+    set->setBorderColor(BarColour());
     set->append(heights);
     bars_->append(set);
 }
@@ -327,6 +325,14 @@ void FieldPlot::FillOutline(XRange view)
         outline_.Add(places_.X(p), ValueAt(p, field), p >= firstInView && p < endOfView);
     outlineArea_->upperSeries()->replace(outline_.Upper());
     outlineArea_->lowerSeries()->replace(outline_.Lower());
+    outlineArea_->setColor(BarColour());
+    outlineArea_->setBorderColor(BarColour());
+}
+
+QColor FieldPlot::BarColour() const
+{
+    // The bars are the last field's, in its line's colour.
+    return TraceColour(std::max(static_cast<int>(setup_.fields.size()) - 1, 0));
 }
 
 void FieldPlot::Append(int firstNew)

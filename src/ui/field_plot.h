@@ -100,6 +100,7 @@ private:
     void FillLine(int trace, XRange view);
     void FillBars(XRange view);
     void FillOutline(XRange view);
+    QColor BarColour() const;
     void AppendInView(int firstPlace);
     void ShowLine(int trace);
     void PlaceXAxis();
