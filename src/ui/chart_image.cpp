@@ -14,6 +14,7 @@ namespace qalix {
 namespace {
 
 constexpr int kPngScale = 2;
+constexpr int kCssDotsPerInch = 96;
 
 void Render(QGraphicsScene& scene, QPaintDevice& device, QSize size)
 {
@@ -53,6 +54,7 @@ QByteArray ChartImage(const RecordStore& store, const PlotSetup& setup, std::opt
     if (format == ImageFormat::Svg) {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
+        svg.setResolution(kCssDotsPerInch);  // a pixel of the screen is a pixel of CSS
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(), size));
         svg.setTitle(plot.Caption().trimmed());
