@@ -21,12 +21,12 @@ void LinePoints::Add(double x, const std::optional<double>& value, bool gap, boo
             points_.append(QPointF(x, qQNaN()));
             taken_ = 0;
         } else {
-            Break(x);
+            Break();
         }
         return;
     }
     if (gap)
-        Break(points_.isEmpty() ? x : points_.last().x());
+        Break();
     if (inView)
         inView_.Take(*value);
     const QPointF point(x, *value);
@@ -36,6 +36,7 @@ void LinePoints::Add(double x, const std::optional<double>& value, bool gap, boo
     }
     const double bucket = std::floor(x / bucketWidth_);
     if (taken_ == 0 || bucket != bucket_) {
+        Finish();
         bucket_ = bucket;
         bucketStart_ = points_.size();
         taken_ = 0;
@@ -51,14 +52,20 @@ void LinePoints::Add(double x, const std::optional<double>& value, bool gap, boo
             highest_ = point;
     }
     ++taken_;
-    WriteBucket();
 }
 
-void LinePoints::Break(double x)
+void LinePoints::Finish()
 {
+    if (taken_ > 0)
+        WriteBucket();
+}
+
+void LinePoints::Break()
+{
+    Finish();
     taken_ = 0;
     if (!points_.isEmpty() && !qIsNaN(points_.last().y()))
-        points_.append(QPointF(x, qQNaN()));
+        points_.append(QPointF(points_.last().x(), qQNaN()));
 }
 
 void LinePoints::WriteBucket()
@@ -77,16 +84,15 @@ void LinePoints::WriteBucket()
     }
 }
 
-void BarOutline::Start(double bucketWidth)
+void BarStrokes::Start(double bucketWidth)
 {
     bucketWidth_ = bucketWidth;
-    upper_.clear();
-    lower_.clear();
+    points_.clear();
     inView_ = {};
     open_ = false;
 }
 
-void BarOutline::Add(double x, const std::optional<double>& value, bool inView)
+void BarStrokes::Add(double x, const std::optional<double>& value, bool inView)
 {
     const bool single = bucketWidth_ <= 1;
     const double bucket = single ? x : std::floor(x / bucketWidth_);
@@ -94,8 +100,7 @@ void BarOutline::Add(double x, const std::optional<double>& value, bool inView)
         bucket_ = bucket;
         open_ = true;
         high_ = low_ = 0;
-        upper_.resize(upper_.size() + 4);
-        lower_.resize(lower_.size() + 4);
+        points_.resize(points_.size() + 3);
     }
     if (value) {
         high_ = std::max(high_, *value);
@@ -105,15 +110,12 @@ void BarOutline::Add(double x, const std::optional<double>& value, bool inView)
             inView_.Take(0);
         }
     }
-    const double left = single ? x - 0.4 : bucket * bucketWidth_ - 0.5;
-    const double right = single ? x + 0.4 : (bucket + 1) * bucketWidth_ - 0.5;
-    const qsizetype at = upper_.size() - 4;
-    upper_[at] = lower_[at] = QPointF(left, 0);
-    upper_[at + 1] = QPointF(left, high_);
-    upper_[at + 2] = QPointF(right, high_);
-    lower_[at + 1] = QPointF(left, low_);
-    lower_[at + 2] = QPointF(right, low_);
-    upper_[at + 3] = lower_[at + 3] = QPointF(right, 0);
+    // Records k * width to (k + 1) * width - 1 share the bucket: its middle is between them.
+    const double middle = single ? x : (bucket + 0.5) * bucketWidth_ - 0.5;
+    const qsizetype at = points_.size() - 3;
+    points_[at] = QPointF(middle, low_);
+    points_[at + 1] = QPointF(middle, high_);
+    points_[at + 2] = QPointF(middle, qQNaN());
 }
 
 }  // namespace qalix

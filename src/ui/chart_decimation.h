@@ -28,8 +28,8 @@ struct Extent {
 /// bucket of x (k * width up to (k + 1) * width) give at most two points: all
 /// of them when there are two or fewer, else the lowest and the highest value,
 /// in their order, so no peak is lost. A run of places without a value gives
-/// one NaN point. Adding to the last bucket rewrites its points, so a line
-/// built in several calls equals the one built in one.
+/// one NaN point. Adding to the last bucket after Finish rewrites its points,
+/// so a line built in several calls equals the one built in one.
 class LinePoints {
 public:
     void Start(double bucketWidth);
@@ -37,13 +37,15 @@ public:
     /// `gap`: the line does not join it to the place before. `inView`: the
     /// value counts for the extent of the values on show.
     void Add(double x, const std::optional<double>& value, bool gap, bool inView);
+    /// Writes the points of the bucket being filled; Points() holds them all after it.
+    void Finish();
 
     const QList<QPointF>& Points() const { return points_; }
     const Extent& ValuesInView() const { return inView_; }
     double BucketWidth() const { return bucketWidth_; }
 
 private:
-    void Break(double x);
+    void Break();
     void WriteBucket();
 
     double bucketWidth_ = 0;
@@ -56,25 +58,28 @@ private:
     QPointF first_, second_, lowest_, highest_;
 };
 
-/// Bars drawn as the outline of an area, for more records than a bar each
-/// could show: each bucket of records (see LinePoints) is one bar from zero to
-/// its highest value and one from zero to its lowest, touching its
-/// neighbours. A bucket of one record is a bar of 0.8 records' width.
-class BarOutline {
+/// Bars for more records than a bar each could show, drawn as strokes of a
+/// line: each bucket of records (see LinePoints) is one vertical stroke at
+/// its middle, from its lowest value (or zero) to its highest (or zero),
+/// followed by a NaN point that lifts the pen. Drawn as wide as a bucket,
+/// the strokes stand side by side like bars; a bucket of one record is a bar
+/// of 0.8 records' width.
+class BarStrokes {
 public:
     void Start(double bucketWidth);
     /// Record at `x` (a record number) with `value`; none is no bar.
     void Add(double x, const std::optional<double>& value, bool inView);
 
-    /// The upper and lower edges of the area.
-    const QList<QPointF>& Upper() const { return upper_; }
-    const QList<QPointF>& Lower() const { return lower_; }
+    const QList<QPointF>& Points() const { return points_; }
+    /// How wide a stroke is drawn, in x units.
+    double StrokeWidth() const { return bucketWidth_ <= 1 ? 0.8 : bucketWidth_; }
+    double BucketWidth() const { return bucketWidth_; }
     /// Includes zero once a bar is in view: bars stand on it.
     const Extent& ValuesInView() const { return inView_; }
 
 private:
     double bucketWidth_ = 1;
-    QList<QPointF> upper_, lower_;
+    QList<QPointF> points_;
     Extent inView_;
     double bucket_ = 0;
     bool open_ = false;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <tuple>
 
-#include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -28,6 +27,7 @@ namespace {
 const std::array<QColor, FieldPlot::kMostFields> kTraceColours = {
     QColor(0, 90, 190), QColor(200, 60, 20), QColor(20, 140, 60), QColor(140, 60, 170)};
 const QColor kGridColour(225, 225, 225);
+constexpr double kLineWidth = 1.5;
 // Lines with no more points than this show each point as a dot.
 constexpr int kMostDottedPoints = 60;
 // How near the pointer must come to a point, in pixels.
@@ -65,10 +65,13 @@ QString LegendName(int field)
 
 void SetDots(QLineSeries* series, const QList<QPointF>& points)
 {
-    series->clearPointsConfiguration();
+    // Each change of a series lays out all its points again: only what changes is set.
+    if (!series->pointsConfiguration().isEmpty())
+        series->clearPointsConfiguration();
     series->replace(points);
     const bool dotted = points.size() <= kMostDottedPoints;
-    series->setPointsVisible(dotted);
+    if (series->pointsVisible() != dotted)
+        series->setPointsVisible(dotted);
     if (!dotted)
         return;
     // A dot at no place would be drawn from NaN coordinates.
@@ -83,7 +86,7 @@ QLineSeries* NewLine(const QColor& colour)
 {
     auto* line = new QLineSeries;
     QPen pen(colour);
-    pen.setWidthF(1.5);
+    pen.setWidthF(kLineWidth);
     line->setPen(pen);
     return line;
 }
@@ -113,19 +116,15 @@ FieldPlot::FieldPlot(QChart* chart, char decimalPoint) : chart_(chart), decimalP
         lines_[static_cast<std::size_t>(i)] = NewLine(TraceColour(i));
     bars_ = new QBarSeries;
     bars_->setBarWidth(0.8);
-    auto* upper = new QLineSeries;
-    auto* lower = new QLineSeries;
-    outlineArea_ = new QAreaSeries(upper, lower);
-    upper->setParent(outlineArea_);
-    lower->setParent(outlineArea_);
-    outlineArea_->setVisible(false);
+    barStrokes_ = new QLineSeries;
+    barStrokes_->setVisible(false);
     chart->addSeries(lines_[0]);
     chart->addSeries(bars_);
     for (int i = 1; i < kMostFields; ++i) {
         chart->addSeries(lines_[static_cast<std::size_t>(i)]);
         lines_[static_cast<std::size_t>(i)]->setVisible(false);
     }
-    chart->addSeries(outlineArea_);
+    chart->addSeries(barStrokes_);
 
     recordAxis_ = new QValueAxis;
     recordAxis_->setObjectName("RecordAxis");
@@ -162,10 +161,12 @@ FieldPlot::FieldPlot(QChart* chart, char decimalPoint) : chart_(chart), decimalP
         series->attachAxis(recordAxis_);
         series->attachAxis(valueAxes_[0]);
     }
+    plotAreaWatch_ = QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { FitStrokeWidth(); });
 }
 
 FieldPlot::~FieldPlot()
 {
+    QObject::disconnect(plotAreaWatch_);
     // Axes taken off the chart are ours.
     const QList<QAbstractAxis*> onChart = chart_->axes();
     if (!onChart.contains(recordAxis_))
@@ -192,6 +193,7 @@ void FieldPlot::Draw(const RecordStore& store, const PlotSetup& setup, std::opti
         places_.Build(RecordStore(0), setup_.ByTime());
     else
         places_.Build(store, setup_.ByTime());
+    TakeValues(0);
     PlaceXAxis();
     AssignValueAxes();
     Fill();
@@ -232,46 +234,77 @@ double FieldPlot::LineBucketWidth(XRange range) const
     return width == 1 ? 0 : width;
 }
 
-std::optional<double> FieldPlot::ValueAt(int place, int field) const
+void FieldPlot::TakeValues(int firstPlace)
 {
-    return store_->Record(places_.Record(place)).Value(field);
+    // One pass over the store's records, which are large and scattered; the
+    // zooms that follow read these instead.
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        std::vector<double>& values = values_[i];
+        values.resize(static_cast<std::size_t>(firstPlace));
+        if (i >= setup_.fields.size())
+            continue;
+        values.reserve(static_cast<std::size_t>(places_.Size()));
+        for (int p = firstPlace; p < places_.Size(); ++p)
+            values.push_back(store_->Record(places_.Record(p)).Value(setup_.fields[i]).value_or(qQNaN()));
+    }
+}
+
+std::optional<double> FieldPlot::ValueAt(int place, int trace) const
+{
+    const double value = values_[static_cast<std::size_t>(trace)][static_cast<std::size_t>(place)];
+    return qIsNaN(value) ? std::nullopt : std::optional(value);
+}
+
+int FieldPlot::BarTrace() const
+{
+    return static_cast<int>(setup_.fields.size()) - 1;
 }
 
 void FieldPlot::Fill()
 {
     const XRange view = Range();
+    placesInView_ = places_.FirstAfter(view.second) - places_.FirstFrom(view.first);
     const int shown = setup_.bars ? 0 : static_cast<int>(setup_.fields.size());
     for (int i = 0; i < kMostFields; ++i) {
-        if (i < shown) {
-            FillLine(i, view);
-        } else {
+        if (i < shown)
+            GatherLine(i, view);
+        else
             traces_[static_cast<std::size_t>(i)].Start(0);
-            ShowLine(i);
-        }
-        lines_[static_cast<std::size_t>(i)]->setVisible(i == 0 ? !setup_.bars : i < shown);
     }
     const bool classic = ClassicBars() || (setup_.bars && setup_.fields.empty());
-    if (classic)
-        FillBars(view);
-    else
-        bars_->clear();
-    if (setup_.bars && !classic) {
-        FillOutline(view);
-    } else {
-        outline_.Start(1);
-        outlineArea_->upperSeries()->clear();
-        outlineArea_->lowerSeries()->clear();
-    }
+    if (setup_.bars && classic)
+        GatherBars(view);
+    strokes_.Start(1);
+    if (setup_.bars && !classic)
+        GatherStrokes(view);
+    Present(view);
+    for (int i = 0; i < kMostFields; ++i)
+        lines_[static_cast<std::size_t>(i)]->setVisible(i == 0 ? !setup_.bars : i < shown);
     bars_->setVisible(setup_.bars && classic);
-    outlineArea_->setVisible(setup_.bars && !classic);
-    SetValueRanges();
-    SetXRange(view);
+    barStrokes_->setVisible(setup_.bars && !classic);
 }
 
-void FieldPlot::FillLine(int trace, XRange view)
+void FieldPlot::Present(XRange view)
+{
+    // Every change of a series or an axis lays out the series' points anew:
+    // the series are emptied, the axes set, and only then the points put in.
+    for (QLineSeries* series : {lines_[0], lines_[1], lines_[2], lines_[3], barStrokes_})
+        if (series->count() > 0)
+            series->clear();
+    if (!setup_.bars || !ClassicBars())
+        bars_->clear();
+    SetValueRanges();
+    SetXRange(view);
+    for (int i = 0; i < kMostFields; ++i)
+        ShowLine(i);
+    ShowStrokes();
+    if (setup_.bars && (ClassicBars() || setup_.fields.empty()))
+        ShowBars();
+}
+
+void FieldPlot::GatherLine(int trace, XRange view)
 {
     LinePoints& points = traces_[static_cast<std::size_t>(trace)];
-    const int field = setup_.fields[static_cast<std::size_t>(trace)];
     points.Start(LineBucketWidth(view));
     const int firstInView = places_.FirstFrom(view.first);
     const int endOfView = places_.FirstAfter(view.second);
@@ -279,67 +312,89 @@ void FieldPlot::FillLine(int trace, XRange view)
     const int from = std::max(firstInView - 1, 0);
     const int to = std::min(endOfView + 1, places_.Size());
     for (int p = from; p < to; ++p)
-        points.Add(places_.X(p), ValueAt(p, field), p > from && places_.GapBefore(p), p >= firstInView && p < endOfView);
-    ShowLine(trace);
+        points.Add(places_.X(p), ValueAt(p, trace), p > from && places_.GapBefore(p), p >= firstInView && p < endOfView);
+    points.Finish();
 }
 
 void FieldPlot::ShowLine(int trace)
 {
-    SetDots(lines_[static_cast<std::size_t>(trace)], traces_[static_cast<std::size_t>(trace)].Points());
+    QLineSeries* line = lines_[static_cast<std::size_t>(trace)];
+    // A line of more records than the chart has pixel columns is drawn one
+    // pixel wide: as dense it looks the same, and is drawn many times faster.
+    const bool shown = !setup_.bars && trace < static_cast<int>(setup_.fields.size());
+    QPen pen = line->pen();
+    pen.setWidthF(shown && placesInView_ > 2 * columns_ ? 1.0 : kLineWidth);
+    if (pen != line->pen())
+        line->setPen(pen);
+    SetDots(line, traces_[static_cast<std::size_t>(trace)].Points());
 }
 
-void FieldPlot::FillBars(XRange view)
+void FieldPlot::GatherBars(XRange view)
 {
     barValues_ = {};
-    const int field = setup_.fields.empty() ? 0 : setup_.fields.back();
-    const int count = field > 0 ? places_.Size() : 0;
+    const int count = setup_.fields.empty() ? 0 : places_.Size();
     // Bar n stands at x = n on the record axis, so slot 0 is a filler left of
     // the axis range and the labels read as record numbers.
-    QList<qreal> heights;
-    heights.reserve(count + 1);
-    heights.append(0);
+    barHeights_.clear();
+    barHeights_.reserve(count + 1);
+    barHeights_.append(0);
     for (int p = 0; p < count; ++p) {
-        const std::optional<double> value = ValueAt(p, field);
+        const std::optional<double> value = ValueAt(p, BarTrace());
         if (value && places_.X(p) >= view.first && places_.X(p) <= view.second) {
             barValues_.Take(*value);
             barValues_.Take(0);  // bars stand on zero
         }
-        heights.append(value.value_or(0));  // no value: no bar
+        barHeights_.append(value.value_or(0));  // no value: no bar
     }
+}
+
+void FieldPlot::ShowBars()
+{
     bars_->clear();
     auto* set = new QBarSet(QString());
     set->setColor(BarColour());
     set->setBorderColor(BarColour());
-    set->append(heights);
+    set->append(barHeights_);
     bars_->append(set);
 }
 
-void FieldPlot::FillOutline(XRange view)
+void FieldPlot::GatherStrokes(XRange view)
 {
-    const int field = setup_.fields.back();
-    outlineWidth_ = BucketWidth(view.second - view.first, columns_, 1);
-    outline_.Start(outlineWidth_);
+    strokes_.Start(BucketWidth(view.second - view.first, columns_, 1));
     const int firstInView = places_.FirstFrom(view.first);
     const int endOfView = places_.FirstAfter(view.second);
     for (int p = std::max(firstInView - 1, 0); p < std::min(endOfView + 1, places_.Size()); ++p)
-        outline_.Add(places_.X(p), ValueAt(p, field), p >= firstInView && p < endOfView);
-    outlineArea_->upperSeries()->replace(outline_.Upper());
-    outlineArea_->lowerSeries()->replace(outline_.Lower());
-    outlineArea_->setColor(BarColour());
-    outlineArea_->setBorderColor(BarColour());
+        strokes_.Add(places_.X(p), ValueAt(p, BarTrace()), p >= firstInView && p < endOfView);
+}
+
+void FieldPlot::ShowStrokes()
+{
+    FitStrokeWidth();
+    barStrokes_->replace(strokes_.Points());
+}
+
+void FieldPlot::FitStrokeWidth()
+{
+    if (strokes_.Points().isEmpty())
+        return;
+    const XRange view = Range();
+    const double width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : columns_;
+    QPen pen(BarColour());
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setWidthF(std::max(1.0, strokes_.StrokeWidth() * width / (view.second - view.first)));
+    if (pen != barStrokes_->pen())
+        barStrokes_->setPen(pen);
 }
 
 QColor FieldPlot::BarColour() const
 {
     // The bars are the last field's, in its line's colour.
-    return TraceColour(std::max(static_cast<int>(setup_.fields.size()) - 1, 0));
+    return TraceColour(std::max(BarTrace(), 0));
 }
 
 void FieldPlot::Append(int firstNew)
 {
-    if (!store_)
-        return;
-    if (setup_.fields.empty())
+    if (!store_ || setup_.fields.empty())
         return;
     const int firstPlace = places_.Size();
     const bool classic = ClassicBars();
@@ -347,6 +402,7 @@ void FieldPlot::Append(int firstNew)
         Draw(*store_, setup_, range_, columns_);
         return;
     }
+    TakeValues(firstPlace);
     if (firstPlace == places_.Size() && !range_) {
         SetXRange(Range());  // the record axis counts the records also without a place
         return;
@@ -358,44 +414,47 @@ void FieldPlot::Append(int firstNew)
     }
     const XRange view = Range();
     const bool sameBuckets = setup_.bars ? classic == ClassicBars() &&
-                                               (classic || BucketWidth(view.second - view.first, columns_, 1) == outlineWidth_)
+                                               (classic || BucketWidth(view.second - view.first, columns_, 1) == strokes_.BucketWidth())
                                          : LineBucketWidth(view) == traces_[0].BucketWidth();
     if (!sameBuckets) {
         Fill();
         return;
     }
-    AppendInView(firstPlace);
-    SetValueRanges();
-    SetXRange(view);
+    AppendInView(firstPlace, view);
 }
 
-void FieldPlot::AppendInView(int firstPlace)
+void FieldPlot::AppendInView(int firstPlace, XRange view)
 {
+    placesInView_ = places_.Size();
     if (!setup_.bars) {
         for (std::size_t i = 0; i < setup_.fields.size(); ++i) {
             for (int p = firstPlace; p < places_.Size(); ++p)
-                traces_[i].Add(places_.X(p), ValueAt(p, setup_.fields[i]), places_.GapBefore(p), true);
-            ShowLine(static_cast<int>(i));
+                traces_[i].Add(places_.X(p), ValueAt(p, static_cast<int>(i)), places_.GapBefore(p), true);
+            traces_[i].Finish();
         }
+        Present(view);
         return;
     }
-    const int field = setup_.fields.back();
-    if (ClassicBars()) {
-        QBarSet* set = bars_->barSets().at(0);
-        for (int p = firstPlace; p < places_.Size(); ++p) {
-            const std::optional<double> value = ValueAt(p, field);
-            if (value) {
-                barValues_.Take(*value);
-                barValues_.Take(0);
-            }
-            set->append(value.value_or(0));
-        }
+    if (!ClassicBars()) {
+        for (int p = firstPlace; p < places_.Size(); ++p)
+            strokes_.Add(places_.X(p), ValueAt(p, BarTrace()), true);
+        Present(view);
         return;
     }
-    for (int p = firstPlace; p < places_.Size(); ++p)
-        outline_.Add(places_.X(p), ValueAt(p, field), true);
-    outlineArea_->upperSeries()->replace(outline_.Upper());
-    outlineArea_->lowerSeries()->replace(outline_.Lower());
+    // A few hundred bars at most: the new ones are added to the set.
+    QList<qreal> heights;
+    for (int p = firstPlace; p < places_.Size(); ++p) {
+        const std::optional<double> value = ValueAt(p, BarTrace());
+        if (value) {
+            barValues_.Take(*value);
+            barValues_.Take(0);
+        }
+        heights.append(value.value_or(0));
+        barHeights_.append(value.value_or(0));
+    }
+    SetValueRanges();
+    SetXRange(view);
+    bars_->barSets().at(0)->append(heights);
 }
 
 void FieldPlot::PlaceXAxis()
@@ -458,7 +517,7 @@ void FieldPlot::SetValueRanges()
 {
     std::array<Extent, kMostFields> extents{};
     if (setup_.bars) {
-        extents[0] = ClassicBars() || setup_.fields.empty() ? barValues_ : outline_.ValuesInView();
+        extents[0] = ClassicBars() || setup_.fields.empty() ? barValues_ : strokes_.ValuesInView();
     } else {
         for (std::size_t i = 0; i < setup_.fields.size(); ++i) {
             Extent& extent = extents[static_cast<std::size_t>(axisOf_[i])];
@@ -520,7 +579,7 @@ void FieldPlot::UpdateLegend()
         const QString name = LegendName(setup_.fields.back());
         if (!bars_->barSets().isEmpty())
             bars_->barSets().at(0)->setLabel(name);
-        outlineArea_->setName(name);
+        barStrokes_->setName(name);
     }
     const bool barLegend = setup_.bars && alwaysLegend_ && !setup_.fields.empty();
     chart_->legend()->setVisible(shown || barLegend);
@@ -550,11 +609,12 @@ std::optional<PlotHit> FieldPlot::HitAt(QPointF position) const
     if (setup_.bars) {
         // The bar under the pointer: nearest in x, the tallest of those in one pixel column.
         const int field = setup_.fields.back();
+        const int trace = BarTrace();
         const double reach = std::max(0.5, 2 * unitsPerPixel);
         std::optional<PlotHit> best;
         double bestColumn = 0, bestHeight = -1;
         for (int p = places_.FirstFrom(x - reach); p < places_.FirstAfter(x + reach); ++p) {
-            const std::optional<double> value = ValueAt(p, field);
+            const std::optional<double> value = ValueAt(p, trace);
             if (!value)
                 continue;
             const double column = std::round(std::abs(pixelX(p) - position.x()));
@@ -573,7 +633,7 @@ std::optional<PlotHit> FieldPlot::HitAt(QPointF position) const
         const QCategoryAxis* axis = valueAxes_[static_cast<std::size_t>(axisOf_[i])];
         const double pixelsPerValue = plot.height() / (axis->max() - axis->min());
         for (int p = places_.FirstFrom(x - reach); p < places_.FirstAfter(x + reach); ++p) {
-            const std::optional<double> value = ValueAt(p, setup_.fields[i]);
+            const std::optional<double> value = ValueAt(p, static_cast<int>(i));
             if (!value)
                 continue;
             const double dx = pixelX(p) - position.x();

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMetaObject>
 #include <QPointF>
 #include <QString>
 
@@ -15,7 +16,6 @@
 #include "ui/chart_decimation.h"
 #include "ui/record_places.h"
 
-class QAreaSeries;
 class QBarSeries;
 class QCategoryAxis;
 class QChart;
@@ -96,12 +96,21 @@ public:
 private:
     bool ClassicBars() const;
     double LineBucketWidth(XRange range) const;
+    /// Reads the values of the charted fields for places `firstPlace` on.
+    void TakeValues(int firstPlace);
+    /// Gathers the points in view and puts them on the chart.
     void Fill();
-    void FillLine(int trace, XRange view);
-    void FillBars(XRange view);
-    void FillOutline(XRange view);
+    void GatherLine(int trace, XRange view);
+    void GatherBars(XRange view);
+    void GatherStrokes(XRange view);
+    /// Puts the gathered points and the axis ranges on the chart.
+    void Present(XRange view);
+    void ShowBars();
+    void ShowStrokes();
+    /// Strokes as wide as their buckets on the plot, so they stand side by side.
+    void FitStrokeWidth();
     QColor BarColour() const;
-    void AppendInView(int firstPlace);
+    void AppendInView(int firstPlace, XRange view);
     void ShowLine(int trace);
     void PlaceXAxis();
     void AssignValueAxes();
@@ -109,7 +118,8 @@ private:
     void SetValueRange(QCategoryAxis* axis, Extent extent);
     void SetXRange(XRange view);
     void UpdateLegend();
-    std::optional<double> ValueAt(int place, int field) const;
+    std::optional<double> ValueAt(int place, int trace) const;
+    int BarTrace() const;
 
     QChart* chart_;
     char decimalPoint_;
@@ -121,15 +131,18 @@ private:
     RecordPlaces places_;
 
     std::array<LinePoints, kMostFields> traces_;
+    int placesInView_ = 0;
+    std::array<std::vector<double>, kMostFields> values_;  // of each field at each place; NaN: none
     std::array<int, kMostFields> axisOf_{};  // the value axis of each trace
     int axesInUse_ = 1;
     Extent barValues_;                        // of the classic bars in view
-    BarOutline outline_;
-    double outlineWidth_ = 0;
+    QList<qreal> barHeights_;
+    BarStrokes strokes_;
 
     std::array<QLineSeries*, kMostFields> lines_{};  // lines_[0] is series 0, as the window's first chart had it
     QBarSeries* bars_ = nullptr;                      // series 1
-    QAreaSeries* outlineArea_ = nullptr;
+    QLineSeries* barStrokes_ = nullptr;  // the bars of many records
+    QMetaObject::Connection plotAreaWatch_;
     QValueAxis* recordAxis_ = nullptr;
     QCategoryAxis* timeAxis_ = nullptr;
     std::array<QCategoryAxis*, kMostFields> valueAxes_{};  // left, then right

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <QAction>
-#include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -72,12 +71,8 @@ QStringList Snapshot(QChart* chart)
             for (QBarSet* set : bars->barSets())
                 for (int i = 0; i < set->count(); ++i)
                     line += QStringLiteral(" %1").arg(set->at(i));
-        if (auto* area = qobject_cast<QAreaSeries*>(series)) {
-            for (QPointF p : area->upperSeries()->points())
-                line += point(p);
-            for (QPointF p : area->lowerSeries()->points())
-                line += point(p);
-        }
+        if (auto* xy = qobject_cast<QXYSeries*>(series))
+            line += QStringLiteral(" pen %1").arg(xy->pen().widthF());
         lines << line;
     }
     for (QAbstractAxis* axis : chart->axes()) {
@@ -509,20 +504,16 @@ void TestFieldChart::manyRecordsKeepASingleRecordSpike()
     chart.resize(800, 300);
     chart.Draw(store, 5, bars);
 
-    QList<QPointF> points;
-    if (bars) {
-        auto* area = qobject_cast<QAreaSeries*>(chart.chart()->series().last());
-        QVERIFY(area->isVisible());
-        points = area->upperSeries()->points() + area->lowerSeries()->points();
-    } else {
-        points = qobject_cast<QLineSeries*>(chart.chart()->series().at(0))->points();
-    }
-    // Two points per bucket of a line, eight per bucket of bars; two buckets per column at most.
-    QVERIFY2(points.size() <= (bars ? 16 : 4) * chart.width(), qPrintable(QString::number(points.size())));
+    // The line, or the strokes that stand for many bars.
+    auto* series = qobject_cast<QLineSeries*>(chart.chart()->series().at(bars ? chart.chart()->series().size() - 1 : 0));
+    QVERIFY(series->isVisible());
+    const QList<QPointF> points = series->points();
+    // Two points per bucket of a line, three per bucket of bars; two buckets per column at most.
+    QVERIFY2(points.size() <= (bars ? 6 : 4) * chart.width(), qPrintable(QString::number(points.size())));
     double high = 0, low = 0;
     for (QPointF p : points) {
-        high = std::max(high, p.y());
-        low = std::min(low, p.y());
+        if (!qIsNaN(p.y()))
+            high = std::max(high, p.y()), low = std::min(low, p.y());
     }
     QCOMPARE(high, 12.0);
     QCOMPARE(low, -3.0);
