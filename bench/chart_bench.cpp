@@ -111,14 +111,25 @@ void Measure(int count)
     QWidget* viewport = chart.viewport();
     const QRect plot = chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->plotArea())).boundingRect();
     auto across = [&](int run) { return plot.left() + 5 + run * 37 % (plot.width() - 10); };
+    // On the point of a record somewhere along the line, so each move finds one.
+    auto onPoint = [&](int run) {
+        const int record = 1 + (run * 7919) % count;
+        const QPointF value(record, *store.Record(record).Value(5));
+        QChart* inner = chart.chart();
+        return chart.mapFromScene(inner->mapToScene(inner->mapToPosition(value, inner->series().at(0))));
+    };
+    int found = 0;
+    QObject::connect(&chart, &qalix::FieldChart::recordChosen, [&] { ++found; });
     Row("hover (pointer moved, tool tip)", count, MedianMs(41, [&](int run) {
-        Send(viewport, QEvent::MouseMove, QPoint(across(run), plot.center().y()), Qt::NoButton, Qt::NoButton);
+        Send(viewport, QEvent::MouseMove, onPoint(run), Qt::NoButton, Qt::NoButton);
     }));
     Row("click (press, release, record)", count, MedianMs(41, [&](int run) {
-        const QPoint at(across(run), plot.center().y());
+        const QPoint at = onPoint(run);
         Send(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         Send(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }));
+    if (found < 41)
+        std::printf("  (only %d of 41 clicks met a record)\n", found);
     Row("wheel zoom in and out, drawn", count, MedianMs(runs * 2, [&](int run) {
         const QPointF at(across(run), plot.center().y());
         QWheelEvent turn(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, run % 2 ? -240 : 240), Qt::NoButton,

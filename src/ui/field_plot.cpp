@@ -243,7 +243,8 @@ void FieldPlot::TakeValues(int firstPlace)
         values.resize(static_cast<std::size_t>(firstPlace));
         if (i >= setup_.fields.size())
             continue;
-        values.reserve(static_cast<std::size_t>(places_.Size()));
+        if (firstPlace == 0)
+            values.reserve(static_cast<std::size_t>(places_.Size()));
         for (int p = firstPlace; p < places_.Size(); ++p)
             values.push_back(store_->Record(places_.Record(p)).Value(setup_.fields[i]).value_or(qQNaN()));
     }
@@ -560,8 +561,10 @@ void FieldPlot::SetXRange(XRange view)
         return;
     }
     const double width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : columns_;
+    // Without a record there is no time to name.
     const std::vector<TimeLabel> labels =
-        TimeLabels(view.first, view.second, std::max(2, static_cast<int>(width / kPixelsPerTimeLabel)));
+        places_.Size() == 0 ? std::vector<TimeLabel>()
+                            : TimeLabels(view.first, view.second, std::max(2, static_cast<int>(width / kPixelsPerTimeLabel)));
     for (const QString& label : timeAxis_->categoriesLabels())
         timeAxis_->remove(label);
     timeAxis_->setStartValue(view.first - (view.second - view.first));

@@ -52,8 +52,10 @@ bool RecordPlaces::Extend(const RecordStore& store, int firstNew)
             }
         }
     }
-    xs_.reserve(static_cast<std::size_t>(count));
-    records_.reserve(static_cast<std::size_t>(count));
+    if (seen_ == 0) {  // later records come a few at a time: push_back's growth keeps them cheap
+        xs_.reserve(static_cast<std::size_t>(count));
+        records_.reserve(static_cast<std::size_t>(count));
+    }
     for (int r = firstNew; r <= count; ++r) {
         if (!byTime_) {
             xs_.push_back(r);

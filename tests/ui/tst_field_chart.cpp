@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The chart as an analysis tool: time axis, several fields, reading values,
 // zoom, images, and charts of many records, in the window and on their own.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +25,7 @@
 
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
+#include "ui/chart_scales.h"
 #include "ui/field_chart.h"
 #include "ui/main_window.h"
 
@@ -111,6 +113,8 @@ private slots:
     void cleanup();
 
     void timeAxisBreaksBetweenPasses();
+    void timeLabelsAtRoundUtcTimes_data();
+    void timeLabelsAtRoundUtcTimes();
     void severalFieldsShareAxesByUnit();
     void barsOfSeveralFieldsShowTheLastOne();
     void hoverReadsTheValueAsItsBox_data();
@@ -214,6 +218,36 @@ void TestFieldChart::timeAxisBreaksBetweenPasses()
     QCOMPARE(Line(0)->count(), 12);
     QCOMPARE(Line(0)->at(3), QPointF(4, 200 * 0.03921568));
     QCOMPARE(Find<QGroupBox>("Frame1")->title(), QString("Batt Voltage    "));
+}
+
+void TestFieldChart::timeLabelsAtRoundUtcTimes_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<QStringList>("labels");
+    const double start = static_cast<double>(kPassStart);
+    QTest::newRow("a pass: five minutes apart")
+        << start - 60000 << start + 16 * 60000 << QStringList{"10:00<br>2026-03-01", "10:05", "10:10", "10:15"};
+    QTest::newRow("seconds") << start + 1000 << start + 9000
+                             << QStringList{"10:00:02<br>2026-03-01", "10:00:04", "10:00:06", "10:00:08"};
+    QTest::newRow("past midnight, the new date") << start + 13 * kHour << start + 15 * kHour
+                                                << QStringList{"23:00<br>2026-03-01", "23:30", "00:00<br>2026-03-02", "00:30", "01:00"};
+    QTest::newRow("days: the dates alone") << start << start + 3 * 24 * kHour
+                                          << QStringList{"2026-03-02", "2026-03-03", "2026-03-04"};
+}
+
+// Labels stand at round times of UTC, whatever the machine's time zone.
+void TestFieldChart::timeLabelsAtRoundUtcTimes()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(QStringList, labels);
+    QStringList texts;
+    for (const TimeLabel& label : TimeLabels(from, to, 4)) {
+        texts << QString::fromStdString(label.text);
+        QCOMPARE(std::fmod(label.at, 1000.0), 0.0);
+    }
+    QCOMPARE(texts, labels);
 }
 
 void TestFieldChart::severalFieldsShareAxesByUnit()
@@ -451,17 +485,16 @@ void TestFieldChart::savedImages()
             QVERIFY2(text.contains(words), words);  // the caption and the legend
         return;
     }
-    QImage image(path);
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(image.size(), shown * 2);
     // Drawn on white, with the two lines in their colours somewhere on it.
     QCOMPARE(image.pixelColor(1, 1), QColor(Qt::white));
+    const QRgb blueLine = Chart()->FieldColour(5).rgb(), redLine = Chart()->FieldColour(7).rgb();
     int blue = 0, red = 0;
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            blue += c == Chart()->FieldColour(5);
-            red += c == Chart()->FieldColour(7);
-        }
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        blue += static_cast<int>(std::count(row, row + image.width(), blueLine));
+        red += static_cast<int>(std::count(row, row + image.width(), redLine));
     }
     QVERIFY2(blue > 200 && red > 200, qPrintable(QStringLiteral("%1 blue, %2 red").arg(blue).arg(red)));
 }
