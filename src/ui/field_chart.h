@@ -70,7 +70,8 @@ public:
     /// The text of the tool tip at `position` (viewport coordinates): record
     /// number, reception time and value as its box shows it; "" off the points.
     QString PointText(QPoint position) const;
-    /// The record under `position` (viewport coordinates), if any.
+    /// The record under `position` (viewport coordinates), if any; none while
+    /// the store holds other records than those drawn.
     std::optional<PlotHit> HitAt(QPoint position) const;
 
     /// Asks the operator where to save the chart; "" means Cancel.

@@ -34,19 +34,26 @@ double FieldChart::XAt(double pixel) const
 {
     const QRectF plot = chart()->plotArea();
     const XRange view = VisibleRange();
-    const double share = std::clamp((ChartPosition(QPoint(static_cast<int>(pixel), 0)).x() - plot.left()) / plot.width(), 0.0, 1.0);
+    if (plot.width() <= 0)  // not laid out yet
+        return view.first;
+    const double x = ChartPosition(QPoint(static_cast<int>(pixel), 0)).x();
+    const double share = std::clamp((x - plot.left()) / plot.width(), 0.0, 1.0);
     return view.first + share * (view.second - view.first);
 }
 
 std::optional<PlotHit> FieldChart::HitAt(QPoint position) const
 {
+    // A load refills the store before the chart is drawn again: until then
+    // its points name no record of the store.
+    if (!store_ || store_->RecordCount() != plot_->Places().Seen())
+        return std::nullopt;
     return plot_->HitAt(ChartPosition(position));
 }
 
 QString FieldChart::PointText(QPoint position) const
 {
     const std::optional<PlotHit> hit = HitAt(position);
-    if (!hit || !store_)
+    if (!hit)
         return {};
     const BeaconRecord& record = store_->Record(hit->record);
     QString text = QStringLiteral("Record %1").arg(hit->record);

@@ -380,6 +380,13 @@ void TestFieldChart::clickShowsTheRecord()
     // A click beside every point changes nothing.
     QTest::mouseClick(Chart()->viewport(), Qt::LeftButton, {}, OnScreen({30, 7.5}));
     QCOMPARE(Find<QScrollBar>("HScroll1")->value(), 24);
+
+    // While a load refills the store, the chart drawn before names no record.
+    m_window->Store().Reset();
+    m_window->Store().Append(Record(7));
+    QCOMPARE(Chart()->PointText(OnScreen({24, 8.0})), QString());
+    QTest::mouseClick(Chart()->viewport(), Qt::LeftButton, {}, OnScreen({24, 8.0}));
+    QCOMPARE(Find<QScrollBar>("HScroll1")->value(), 24);
 }
 
 void TestFieldChart::dragAndWheelZoomTheRecordRange()
