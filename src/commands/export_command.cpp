@@ -8,9 +8,11 @@
 
 #include "commands/capture_file.h"
 #include "commands/csv_format.h"
+#include "commands/csv_line_writer.h"
 #include "commands/frame_listing.h"
 #include "commands/report_format.h"
 #include "commands/save_file.h"
+#include "commands/text_buffer.h"
 #include "decoder/address_check.h"
 #include "decoder/field_text.h"
 
@@ -177,35 +179,45 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     int status = 0;
     CsvSink sink(options.output, out);
-    std::string pending = options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime);
+    const CsvLineWriter csvLines(decimalPoint);
+    TextBuffer pending;
+    pending.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
+    std::string frameLine;
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
-    constexpr std::size_t kFlushSize = 64 * 1024;
+    // Large enough that writing costs few system calls, small enough to stay in the cache.
+    constexpr std::size_t kFlushSize = 256 * 1024;
 
     for (const std::string& path : options.captures) {
         CaptureDecoder decoder;
-        auto takeRecord = [&](const BeaconRecord& record) {
+        auto takeBeacon = [&](const ReceivedBeacon& beacon) {
             ++recordCount;
             if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
-                reportRecord = record;
+                reportRecord = DecodeBeacon(beacon);
             if (!options.frames)
-                AppendCsvLine(pending, record, decimalPoint, options.receptionTime);
+                csvLines.AppendLine(pending, beacon.bytes, beacon.receptionTime, options.receptionTime);
         };
         auto listFrame = [&](const KissFrame& frame, FrameFate fate, const std::optional<std::uint64_t>& time) {
-            if (options.frames)
-                AppendFrameLine(pending, frame, FateText(fate, frame, recordCount + 1), time);
+            if (options.frames) {
+                frameLine.clear();
+                AppendFrameLine(frameLine, frame, FateText(fate, frame, recordCount + 1), time);
+                pending.Append(frameLine);
+            }
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
-            DecodeCaptureBlock(decoder, block, takeRecord, listFrame);
-            if (pending.size() >= kFlushSize) {
-                sink.Write(pending);
-                pending.clear();
+            ScanCaptureBlock(decoder, block, takeBeacon, listFrame);
+            if (pending.Size() >= kFlushSize) {
+                sink.Write(pending.View());
+                pending.Clear();
             }
             return true;
         });
         if (options.frames) {
-            if (auto open = UnterminatedFrame(decoder))
-                AppendFrameLine(pending, *open, "unterminated", decoder.pendingTime);
+            if (auto open = UnterminatedFrame(decoder)) {
+                frameLine.clear();
+                AppendFrameLine(frameLine, *open, "unterminated", decoder.pendingTime);
+                pending.Append(frameLine);
+            }
         }
         if (!readError.empty()) {
             err << readError << '\n';
@@ -214,7 +226,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             err << CaptureSummary(path, decoder.stats) << '\n';
         }
     }
-    sink.Write(pending);
+    sink.Write(pending.View());
     if (const std::string writeError = sink.Finish(); !writeError.empty()) {
         err << writeError << '\n';
         status = 1;

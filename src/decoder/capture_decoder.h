@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "decoder/beacon_decoder.h"
 #include "decoder/kiss_reader.h"
@@ -35,14 +36,20 @@ struct IgnoreFrames {
     void operator()(const KissFrame&, FrameFate, const std::optional<std::uint64_t>&) const {}
 };
 
-/// Feeds the next block of a capture; calls `onBeacon(const BeaconRecord&)`
-/// for every beacon that the block completes, in the order of the capture,
-/// and `onFrame(const KissFrame&, FrameFate, receptionTime)` for every frame
-/// before that. A beacon's reception time is that of the last timestamp
-/// frame read since the previous data frame.
+/// A beacon frame as the capture holds it (command byte first), with the time
+/// of the timestamp frame read since the previous data frame, if any.
+struct ReceivedBeacon {
+    std::span<const std::uint8_t> bytes;
+    std::optional<std::uint64_t> receptionTime;
+};
+
+/// Feeds the next block of a capture; calls `onBeacon(const ReceivedBeacon&)`
+/// for every beacon frame that the block completes, in the order of the
+/// capture, and `onFrame(const KissFrame&, FrameFate, receptionTime)` for every
+/// frame before that. The beacon's bytes are valid during the call only.
 template <class OnBeacon, class OnFrame = IgnoreFrames>
-void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> block, OnBeacon&& onBeacon,
-                        OnFrame&& onFrame = {})
+void ScanCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> block, OnBeacon&& onBeacon,
+                      OnFrame&& onFrame = {})
 {
     CaptureStats& stats = decoder.stats;
     FeedBytes(decoder.reader, block, [&](const KissFrame& frame) {
@@ -60,13 +67,10 @@ void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> b
         const std::optional<std::uint64_t> receptionTime = decoder.pendingTime;
         decoder.pendingTime.reset();  // a time never carries past the frame it came with
         switch (fate) {
-        case FrameFate::Beacon: {
+        case FrameFate::Beacon:
             ++stats.beacons;
-            BeaconRecord record = DecodeBeaconFields(frame.bytes);
-            record.receptionTime = receptionTime;
-            onBeacon(record);
+            onBeacon(ReceivedBeacon{frame.bytes, receptionTime});
             break;
-        }
         case FrameFate::NotAddressed:
             ++stats.notAddressed;
             break;
@@ -77,6 +81,24 @@ void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> b
             break;
         }
     });
+}
+
+/// The record of a received beacon, its reception time included.
+inline BeaconRecord DecodeBeacon(const ReceivedBeacon& beacon)
+{
+    BeaconRecord record = DecodeBeaconFields(beacon.bytes);
+    record.receptionTime = beacon.receptionTime;
+    return record;
+}
+
+/// ScanCaptureBlock that calls `onBeacon(const BeaconRecord&)` with every
+/// beacon decoded.
+template <class OnBeacon, class OnFrame = IgnoreFrames>
+void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> block, OnBeacon&& onBeacon,
+                        OnFrame&& onFrame = {})
+{
+    auto decode = [&onBeacon](const ReceivedBeacon& beacon) { onBeacon(DecodeBeacon(beacon)); };
+    ScanCaptureBlock(decoder, block, decode, std::forward<OnFrame>(onFrame));
 }
 
 /// The frame that the capture left open at its end, if it holds any byte.

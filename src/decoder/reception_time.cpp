@@ -17,11 +17,11 @@ std::optional<std::uint64_t> TimestampOf(std::span<const std::uint8_t> frame)
     return milliseconds;
 }
 
-std::string ReceptionTimeText(std::uint64_t milliseconds)
+CivilTime CivilTimeOf(std::uint64_t milliseconds)
 {
     const std::uint64_t seconds = milliseconds / 1000;
     const auto days = static_cast<std::int64_t>(seconds / 86400);
-    const std::uint64_t secondOfDay = seconds % 86400;
+    const auto secondOfDay = static_cast<int>(seconds % 86400);
 
     // Civil date from a day count since 1970-01-01 (proleptic Gregorian calendar).
     const std::int64_t z = days + 719468;
@@ -30,18 +30,60 @@ std::string ReceptionTimeText(std::uint64_t milliseconds)
     const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const auto day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const auto month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
     const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return {year,
+            month,
+            day,
+            secondOfDay / 3600,
+            secondOfDay / 60 % 60,
+            secondOfDay % 60,
+            static_cast<int>(milliseconds % 1000)};
+}
 
+std::string ReceptionTimeText(std::uint64_t milliseconds)
+{
+    const CivilTime t = CivilTimeOf(milliseconds);
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02llu:%02llu:%02llu.%03lluZ",
-                  static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
-                  static_cast<unsigned long long>(secondOfDay / 3600),
-                  static_cast<unsigned long long>(secondOfDay / 60 % 60),
-                  static_cast<unsigned long long>(secondOfDay % 60),
-                  static_cast<unsigned long long>(milliseconds % 1000));
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<long long>(t.year),
+                  t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
     return text;
+}
+
+namespace {
+
+char* WriteDigits(char* to, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        to[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return to + count;
+}
+
+}  // namespace
+
+bool WriteReceptionTime(char* to, std::uint64_t milliseconds)
+{
+    const CivilTime t = CivilTimeOf(milliseconds);
+    if (t.year > 9999)
+        return false;
+    char* p = WriteDigits(to, static_cast<int>(t.year), 4);
+    *p++ = '-';
+    p = WriteDigits(p, t.month, 2);
+    *p++ = '-';
+    p = WriteDigits(p, t.day, 2);
+    *p++ = 'T';
+    p = WriteDigits(p, t.hour, 2);
+    *p++ = ':';
+    p = WriteDigits(p, t.minute, 2);
+    *p++ = ':';
+    p = WriteDigits(p, t.second, 2);
+    *p++ = '.';
+    p = WriteDigits(p, t.millisecond, 3);
+    *p = 'Z';
+    return true;
 }
 
 }  // namespace qalix
