@@ -183,6 +183,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     TextBuffer pending;
     pending.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
     std::string frameLine;
+    std::string fateText;
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
     // Large enough that writing costs few system calls, small enough to stay in the cache.
@@ -199,8 +200,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         };
         auto listFrame = [&](const KissFrame& frame, FrameFate fate, const std::optional<std::uint64_t>& time) {
             if (options.frames) {
+                fateText.clear();
+                AppendFateText(fateText, fate, frame, recordCount + 1);
                 frameLine.clear();
-                AppendFrameLine(frameLine, frame, FateText(fate, frame, recordCount + 1), time);
+                AppendFrameLine(frameLine, frame, fateText, time);
                 pending.Append(frameLine);
             }
         };

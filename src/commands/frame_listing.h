@@ -18,6 +18,9 @@ std::string FrameListingHeader();
 /// "not addressed to QALIX7" or "too short". `recordNumber` counts beacons.
 std::string FateText(FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber);
 
+/// Appends FateText(fate, frame, recordNumber) to `out`.
+void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber);
+
 /// Appends the listing line of one frame: offset of its opening 0xC0, decoded
 /// length, command byte, destination and source, reception time, `fate` and
 /// its framing faults, tab-separated.

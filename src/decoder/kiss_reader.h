@@ -51,36 +51,79 @@ namespace detail {
     std::memcpy(to, from, n);
 }
 
-// Unescapes [p, end) into the frame buffer. Runs without 0xDB are copied whole.
+// The byte that an escaped byte stands for; bytes that no escape may take stand for themselves.
+inline constexpr auto kUnescaped = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b)
+        table[b] = static_cast<std::uint8_t>(b);
+    table[kTfend] = kFend;
+    table[kTfesc] = kFesc;
+    return table;
+}();
+
+// Unescapes byte by byte from an escape on, for as long as escapes keep coming
+// (binary telemetry can be full of them); returns where a run of plain bytes
+// long enough to search for the next escape with memchr begins.
+inline const std::uint8_t* AppendDenseBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
+{
+    constexpr int kPlainRunToSearch = 16;
+    // Locals: a store into the byte buffer could alias any member.
+    std::size_t length = r.frameLength;
+    bool bad = r.badEscape;
+    int plain = 0;
+    if (r.escapePending && p < end) {
+        const std::uint8_t b = kUnescaped[*p];
+        bad |= b == *p;
+        if (length < kFrameCapacity)
+            r.frameBuffer[length] = b;
+        ++length;
+        ++p;
+    } else if (r.escapePending) {
+        return p;
+    }
+    // An escape and the byte it takes as one step: one decoded byte per step.
+    bool pending = false;
+    for (; p < end && plain < kPlainRunToSearch; ++length) {
+        std::uint8_t b = *p++;
+        if (b == kFesc) {
+            if (p == end) {
+                pending = true;
+                break;
+            }
+            const std::uint8_t escaped = *p++;
+            b = kUnescaped[escaped];
+            bad |= b == escaped;  // the 0xDB is dropped, the byte kept as data
+            plain = 0;
+        } else {
+            ++plain;
+        }
+        if (length < kFrameCapacity)
+            r.frameBuffer[length] = b;
+    }
+    r.frameLength = length;
+    r.escapePending = pending;
+    r.badEscape = bad;
+    return p;
+}
+
+// Unescapes [p, end) into the frame buffer. Runs without 0xDB are found with
+// memchr and copied whole.
 inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
-    auto keep = [&r](const std::uint8_t* from, std::size_t n) {
-        if (r.frameLength < kFrameCapacity) {
-            const std::size_t room = kFrameCapacity - r.frameLength;
-            CopyBytes(r.frameBuffer.data() + r.frameLength, from, std::min(n, room));
-        }
-        r.frameLength += n;
-    };
     while (p < end) {
-        if (r.escapePending) {
-            r.escapePending = false;
-            std::uint8_t b = *p++;
-            if (b == kTfend)
-                b = kFend;
-            else if (b == kTfesc)
-                b = kFesc;
-            else
-                r.badEscape = true;  // the 0xDB is dropped, the byte kept as data
-            keep(&b, 1);
-            continue;
+        if (!r.escapePending) {
+            const auto* esc = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, static_cast<std::size_t>(end - p)));
+            const std::uint8_t* runEnd = esc ? esc : end;
+            const auto n = static_cast<std::size_t>(runEnd - p);
+            if (r.frameLength < kFrameCapacity)
+                CopyBytes(r.frameBuffer.data() + r.frameLength, p, std::min(n, kFrameCapacity - r.frameLength));
+            r.frameLength += n;
+            if (!esc)
+                return;
+            r.escapePending = true;
+            p = esc + 1;
         }
-        const auto* esc = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, static_cast<std::size_t>(end - p)));
-        const std::uint8_t* runEnd = esc ? esc : end;
-        keep(p, static_cast<std::size_t>(runEnd - p));
-        if (!esc)
-            return;
-        r.escapePending = true;
-        p = esc + 1;
+        p = AppendDenseBytes(r, p, end);
     }
 }
 

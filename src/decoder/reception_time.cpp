@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "decoder/reception_time.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "decoder/address_check.h"
 
@@ -53,13 +55,20 @@ std::string ReceptionTimeText(std::uint64_t milliseconds)
 
 namespace {
 
-char* WriteDigits(char* to, int value, int count)
-{
-    for (int i = count - 1; i >= 0; --i) {
-        to[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+// "00" to "99", for the two-digit parts of the time text.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
     }
-    return to + count;
+    return pairs;
+}();
+
+char* WriteTwoDigits(char* to, int value)
+{
+    std::memcpy(to, &kDigitPairs[static_cast<std::size_t>(2 * value)], 2);
+    return to + 2;
 }
 
 }  // namespace
@@ -69,19 +78,22 @@ bool WriteReceptionTime(char* to, std::uint64_t milliseconds)
     const CivilTime t = CivilTimeOf(milliseconds);
     if (t.year > 9999)
         return false;
-    char* p = WriteDigits(to, static_cast<int>(t.year), 4);
+    const auto year = static_cast<int>(t.year);
+    char* p = WriteTwoDigits(to, year / 100);
+    p = WriteTwoDigits(p, year % 100);
     *p++ = '-';
-    p = WriteDigits(p, t.month, 2);
+    p = WriteTwoDigits(p, t.month);
     *p++ = '-';
-    p = WriteDigits(p, t.day, 2);
+    p = WriteTwoDigits(p, t.day);
     *p++ = 'T';
-    p = WriteDigits(p, t.hour, 2);
+    p = WriteTwoDigits(p, t.hour);
     *p++ = ':';
-    p = WriteDigits(p, t.minute, 2);
+    p = WriteTwoDigits(p, t.minute);
     *p++ = ':';
-    p = WriteDigits(p, t.second, 2);
+    p = WriteTwoDigits(p, t.second);
     *p++ = '.';
-    p = WriteDigits(p, t.millisecond, 3);
+    *p++ = static_cast<char>('0' + t.millisecond / 100);
+    p = WriteTwoDigits(p, t.millisecond % 100);
     *p = 'Z';
     return true;
 }
