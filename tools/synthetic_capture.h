@@ -291,11 +291,12 @@ private:
 };
 
 /// The whole synthetic capture in memory, for benchmarks.
-inline Bytes SyntheticCaptureBytes(std::uint64_t size, std::optional<std::uint64_t> beacons = std::nullopt)
+inline Bytes SyntheticCaptureBytes(std::uint64_t size, std::optional<std::uint64_t> beacons = std::nullopt,
+                                   bool escapeHeavy = false)
 {
     Bytes capture;
     capture.reserve(size + 4096);
-    SyntheticCapture synth(size, beacons);
+    SyntheticCapture synth(size, beacons, escapeHeavy);
     while (synth.Next(capture)) {
     }
     return capture;

@@ -67,13 +67,19 @@ std::optional<std::uint64_t> UptimeHundredths(std::uint32_t count)
 
 CsvLineWriter::CsvLineWriter(char decimalPoint) : decimalPoint_(decimalPoint)
 {
-    [this]<std::size_t... Index>(std::index_sequence<Index...>) {
-        (AddCellTable<Index>(), ...);
+    std::array<std::size_t, kFieldCount> tableOf{};
+    [this, &tableOf]<std::size_t... Index>(std::index_sequence<Index...>) {
+        (AddCellTable<Index>(tableOf), ...);
     }(std::make_index_sequence<kFieldCount>{});
+    // Now that tables_ no longer grows: each one-byte field's cells.
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        if (IsOneByteField(FieldCatalogue[i]))
+            cells_[i] = tables_[tableOf[i]].data();
+    }
 }
 
 template <std::size_t Index>
-void CsvLineWriter::AddCellTable()
+void CsvLineWriter::AddCellTable(std::array<std::size_t, kFieldCount>& tableOf)
 {
     if constexpr (IsOneByteField(FieldCatalogue[Index])) {
         CellTable table{};
@@ -87,17 +93,17 @@ void CsvLineWriter::AddCellTable()
             cell.length = static_cast<std::uint8_t>(text.size());
         }
         const auto same = std::find(tables_.begin(), tables_.end(), table);
-        tableOf_[Index] = static_cast<std::size_t>(same - tables_.begin());
+        tableOf[Index] = static_cast<std::size_t>(same - tables_.begin());
         if (same == tables_.end())
             tables_.push_back(table);
     }
 }
 
-template <std::size_t Index>
-char* CsvLineWriter::WriteCell(char* to, std::span<const std::uint8_t> frame) const
+template <std::size_t Index, std::size_t Extent>
+char* CsvLineWriter::WriteCell(char* to, std::span<const std::uint8_t, Extent> frame) const
 {
     constexpr FieldSpec field = FieldCatalogue[Index];
-    const std::optional<std::uint32_t> reading = ReadField<Index>(frame);
+    const std::optional<std::uint32_t> reading = ReadField<Index>(std::span<const std::uint8_t>(frame));
     if (!reading) {
         *to = ';';
         return to + 1;
@@ -114,14 +120,15 @@ char* CsvLineWriter::WriteCell(char* to, std::span<const std::uint8_t> frame) co
         std::memcpy(to, text.data(), text.size());  // at most "298261.62;"
         return to + text.size();
     } else {
-        const Cell& cell = tables_[tableOf_[Index]][*reading];
+        const Cell& cell = cells_[Index][*reading];
         std::memcpy(to, &cell, sizeof cell);
         return to + cell.length;
     }
 }
 
-template <std::size_t... Index>
-char* CsvLineWriter::WriteCells(char* to, std::span<const std::uint8_t> frame, std::index_sequence<Index...>) const
+template <std::size_t Extent, std::size_t... Index>
+char* CsvLineWriter::WriteCells(char* to, std::span<const std::uint8_t, Extent> frame,
+                                std::index_sequence<Index...>) const
 {
     ((to = WriteCell<Index>(to, frame)), ...);
     return to;
@@ -143,7 +150,13 @@ void CsvLineWriter::AppendLine(TextBuffer& out, std::span<const std::uint8_t> fr
         *to++ = ';';
         out.Commit(to);
     }
-    char* to = WriteCells(out.Room(kCellsRoom), frame, std::make_index_sequence<kFieldCount>{});
+    char* to = out.Room(kCellsRoom);
+    // A frame that reaches every field, as nearly all do: with its length
+    // known at compile time, no field checks it.
+    if (frame.size() >= kBeaconBytesKept)
+        to = WriteCells(to, frame.first<kBeaconBytesKept>(), std::make_index_sequence<kFieldCount>{});
+    else
+        to = WriteCells(to, frame, std::make_index_sequence<kFieldCount>{});
     to[0] = '\r';
     to[1] = '\n';
     out.Commit(to + 2);

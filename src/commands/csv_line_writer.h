@@ -22,6 +22,8 @@ namespace qalix {
 class CsvLineWriter {
 public:
     explicit CsvLineWriter(char decimalPoint);
+    CsvLineWriter(const CsvLineWriter&) = delete;  // cells_ points into tables_
+    CsvLineWriter& operator=(const CsvLineWriter&) = delete;
 
     /// Appends the line that AppendCsvLine makes of DecodeBeaconFields(frame)
     /// with `receptionTime`.
@@ -39,15 +41,15 @@ private:
     static constexpr std::size_t kCellsRoom = kFieldCount * sizeof(Cell) + 2;
 
     template <std::size_t Index>
-    void AddCellTable();
-    template <std::size_t Index>
-    char* WriteCell(char* to, std::span<const std::uint8_t> frame) const;
-    template <std::size_t... Index>
-    char* WriteCells(char* to, std::span<const std::uint8_t> frame, std::index_sequence<Index...>) const;
+    void AddCellTable(std::array<std::size_t, kFieldCount>& tableOf);
+    template <std::size_t Index, std::size_t Extent>
+    char* WriteCell(char* to, std::span<const std::uint8_t, Extent> frame) const;
+    template <std::size_t Extent, std::size_t... Index>
+    char* WriteCells(char* to, std::span<const std::uint8_t, Extent> frame, std::index_sequence<Index...>) const;
 
     char decimalPoint_;
-    std::vector<CellTable> tables_;                     // fields of one conversion share one
-    std::array<std::size_t, kFieldCount> tableOf_{};    // one-byte fields: their table in tables_
+    std::vector<CellTable> tables_;                         // fields of one conversion share one
+    std::array<const Cell*, kFieldCount> cells_{};          // one-byte fields: their table's cells
 };
 
 /// The uptime `count` times kUptimeFactor in hundredths of a day, rounded as

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "commands/background_writer.h"
 #include "commands/capture_file.h"
 #include "commands/csv_format.h"
 #include "commands/csv_line_writer.h"
@@ -179,6 +180,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     int status = 0;
     CsvSink sink(options.output, out);
+    BackgroundWriter writer([&sink](std::string_view bytes) { sink.Write(bytes); });
     const CsvLineWriter csvLines(decimalPoint);
     TextBuffer pending;
     pending.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
@@ -209,10 +211,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
             ScanCaptureBlock(decoder, block, takeBeacon, listFrame);
-            if (pending.Size() >= kFlushSize) {
-                sink.Write(pending.View());
-                pending.Clear();
-            }
+            if (pending.Size() >= kFlushSize)
+                writer.Write(pending);
             return true;
         });
         if (options.frames) {
@@ -229,7 +229,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             err << CaptureSummary(path, decoder.stats) << '\n';
         }
     }
-    sink.Write(pending.View());
+    writer.Write(pending);
+    writer.Flush();
     if (const std::string writeError = sink.Finish(); !writeError.empty()) {
         err << writeError << '\n';
         status = 1;

@@ -66,7 +66,7 @@ inline constexpr auto kUnescaped = [] {
 // long enough to search for the next escape with memchr begins.
 inline const std::uint8_t* AppendDenseBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
-    constexpr int kPlainRunToSearch = 16;
+    constexpr int kPlainRunToSearch = 8;
     // Locals: a store into the byte buffer could alias any member.
     std::size_t length = r.frameLength;
     bool bad = r.badEscape;
@@ -143,6 +143,19 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
     r.streamOffset += block.size();
     const std::uint8_t* p = begin;
 
+    // The next 0xDB of the block, searched again only once passed: most frames
+    // hold none, and one search per escape costs less than one per frame.
+    auto findEscape = [end](const std::uint8_t* from) {
+        const void* hit = std::memchr(from, kFesc, static_cast<std::size_t>(end - from));
+        return hit ? static_cast<const std::uint8_t*>(hit) : end;
+    };
+    const std::uint8_t* nextEscape = findEscape(p);
+    auto hasEscape = [&](const std::uint8_t* from, const std::uint8_t* to) {
+        if (nextEscape < from)
+            nextEscape = findEscape(from);
+        return nextEscape < to;
+    };
+
     auto openFrame = [&](const std::uint8_t* fend) {
         r.inFrame = true;
         r.frameLength = 0;
@@ -165,7 +178,7 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
             return;
         }
         const auto n = static_cast<std::size_t>(fend - p);
-        if (r.frameLength == 0 && !r.escapePending && !std::memchr(p, kFesc, n)) {
+        if (r.frameLength == 0 && !r.escapePending && !hasEscape(p, fend)) {
             // The whole frame lies in this block without escapes: hand it over in place.
             if (n > 0)
                 onFrame(KissFrame{{p, std::min(n, kFrameCapacity)}, n, r.frameOffset, false});
