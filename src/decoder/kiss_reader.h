@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -106,6 +107,39 @@ inline const std::uint8_t* AppendDenseBytes(KissReader& r, const std::uint8_t* p
     return p;
 }
 
+// The first 0xC0 or 0xDB in [p, end), or end: the end of a frame without
+// escapes, or the first escape, in one pass. Sixteen bytes at a time in line:
+// frames of other stations and timestamps are short, and a library search
+// for each costs more in starting than in searching.
+inline const std::uint8_t* FindMark(const std::uint8_t* p, const std::uint8_t* end)
+{
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    static_assert(std::endian::native == std::endian::little, "the first hit is the lowest bit");
+    for (; end - p >= 16; p += 16) {
+        Bytes16 bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        const auto hits = (bytes == kFend) | (bytes == kFesc);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if (halves[0] != 0)
+            return p + std::countr_zero(halves[0]) / 8;
+        if (halves[1] != 0)
+            return p + 8 + std::countr_zero(halves[1]) / 8;
+    }
+    for (; p < end; ++p) {
+        if (*p == kFend || *p == kFesc)
+            return p;
+    }
+    return end;
+}
+
+// The first 0xC0 in [p, end), or end.
+inline const std::uint8_t* FindFend(const std::uint8_t* p, const std::uint8_t* end)
+{
+    const void* hit = std::memchr(p, kFend, static_cast<std::size_t>(end - p));
+    return hit ? static_cast<const std::uint8_t*>(hit) : end;
+}
+
 // Unescapes [p, end) into the frame buffer. Runs without 0xDB are found with
 // memchr and copied whole.
 inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
@@ -143,19 +177,6 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
     r.streamOffset += block.size();
     const std::uint8_t* p = begin;
 
-    // The next 0xDB of the block, searched again only once passed: most frames
-    // hold none, and one search per escape costs less than one per frame.
-    auto findEscape = [end](const std::uint8_t* from) {
-        const void* hit = std::memchr(from, kFesc, static_cast<std::size_t>(end - from));
-        return hit ? static_cast<const std::uint8_t*>(hit) : end;
-    };
-    const std::uint8_t* nextEscape = findEscape(p);
-    auto hasEscape = [&](const std::uint8_t* from, const std::uint8_t* to) {
-        if (nextEscape < from)
-            nextEscape = findEscape(from);
-        return nextEscape < to;
-    };
-
     auto openFrame = [&](const std::uint8_t* fend) {
         r.inFrame = true;
         r.frameLength = 0;
@@ -165,31 +186,37 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
     };
 
     while (p < end) {
-        const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
+        const std::uint8_t* mark = detail::FindMark(p, end);
+        const bool markIsFend = mark < end && *mark == kFend;
         if (!r.inFrame) {
-            if (!fend)
+            const std::uint8_t* fend = markIsFend ? mark : detail::FindFend(mark, end);
+            if (fend == end)
                 return;  // noise before the first delimiter
             openFrame(fend);
             p = fend + 1;
             continue;
         }
-        if (!fend) {
+        if (markIsFend && r.frameLength == 0 && !r.escapePending) {
+            // The whole frame lies in this block without escapes: hand it over in place.
+            const auto n = static_cast<std::size_t>(mark - p);
+            if (n > 0)
+                onFrame(KissFrame{{p, std::min(n, kFrameCapacity)}, n, r.frameOffset, false});
+            openFrame(mark);
+            p = mark + 1;
+            continue;
+        }
+        // Escapes, or a frame begun in an earlier block: through the frame buffer.
+        const std::uint8_t* fend = markIsFend ? mark : detail::FindFend(mark, end);
+        if (fend == end) {
             detail::AppendFrameBytes(r, p, end);
             return;
         }
-        const auto n = static_cast<std::size_t>(fend - p);
-        if (r.frameLength == 0 && !r.escapePending && !hasEscape(p, fend)) {
-            // The whole frame lies in this block without escapes: hand it over in place.
-            if (n > 0)
-                onFrame(KissFrame{{p, std::min(n, kFrameCapacity)}, n, r.frameOffset, false});
-        } else {
-            detail::AppendFrameBytes(r, p, fend);
-            if (r.escapePending)
-                r.badEscape = true;  // 0xDB right before the closing 0xC0
-            if (r.frameLength > 0) {
-                const std::size_t kept = std::min(r.frameLength, kFrameCapacity);
-                onFrame(KissFrame{{r.frameBuffer.data(), kept}, r.frameLength, r.frameOffset, r.badEscape});
-            }
+        detail::AppendFrameBytes(r, p, fend);
+        if (r.escapePending)
+            r.badEscape = true;  // 0xDB right before the closing 0xC0
+        if (r.frameLength > 0) {
+            const std::size_t kept = std::min(r.frameLength, kFrameCapacity);
+            onFrame(KissFrame{{r.frameBuffer.data(), kept}, r.frameLength, r.frameOffset, r.badEscape});
         }
         openFrame(fend);
         p = fend + 1;
