@@ -81,8 +81,17 @@ CsvLineWriter::CsvLineWriter(char decimalPoint) : decimalPoint_(decimalPoint)
 template <std::size_t Index>
 void CsvLineWriter::AddCellTable(std::array<std::size_t, kFieldCount>& tableOf)
 {
-    if constexpr (IsOneByteField(FieldCatalogue[Index])) {
-        CellTable table{};
+    constexpr FieldSpec field = FieldCatalogue[Index];
+    if constexpr (IsOneByteField(field)) {
+        // A field converted as an earlier one shows the same texts.
+        for (std::size_t earlier = 0; earlier < Index; ++earlier) {
+            const FieldSpec& other = FieldCatalogue[earlier];
+            if (other.conversion == field.conversion && other.factor == field.factor && other.mask == field.mask) {
+                tableOf[Index] = tableOf[earlier];
+                return;
+            }
+        }
+        CellTable& table = tables_.emplace_back();
         for (std::uint32_t byte = 0; byte < table.size(); ++byte) {
             std::string text;
             if (const auto value = FieldValue<Index>(byte))
@@ -92,10 +101,7 @@ void CsvLineWriter::AddCellTable(std::array<std::size_t, kFieldCount>& tableOf)
             std::copy(text.begin(), text.end(), cell.text.begin());
             cell.length = static_cast<std::uint8_t>(text.size());
         }
-        const auto same = std::find(tables_.begin(), tables_.end(), table);
-        tableOf[Index] = static_cast<std::size_t>(same - tables_.begin());
-        if (same == tables_.end())
-            tables_.push_back(table);
+        tableOf[Index] = tables_.size() - 1;
     }
 }
 

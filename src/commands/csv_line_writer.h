@@ -35,7 +35,6 @@ private:
     struct Cell {
         std::array<char, 15> text;
         std::uint8_t length;
-        bool operator==(const Cell&) const = default;
     };
     using CellTable = std::array<Cell, 256>;
     static constexpr std::size_t kCellsRoom = kFieldCount * sizeof(Cell) + 2;

@@ -181,7 +181,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     int status = 0;
     CsvSink sink(options.output, out);
     BackgroundWriter writer([&sink](std::string_view bytes) { sink.Write(bytes); });
-    const CsvLineWriter csvLines(decimalPoint);
+    std::optional<CsvLineWriter> csvLines;
+    if (!options.frames)
+        csvLines.emplace(decimalPoint);
     TextBuffer pending;
     pending.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
     std::string frameLine;
@@ -198,7 +200,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
                 reportRecord = DecodeBeacon(beacon);
             if (!options.frames)
-                csvLines.AppendLine(pending, beacon.bytes, beacon.receptionTime, options.receptionTime);
+                csvLines->AppendLine(pending, beacon.bytes, beacon.receptionTime, options.receptionTime);
         };
         auto listFrame = [&](const KissFrame& frame, FrameFate fate, const std::optional<std::uint64_t>& time) {
             if (options.frames) {

@@ -34,7 +34,7 @@ char* WriteNumber(char* to, std::uint64_t n) { return std::to_chars(to, to + 20,
 
 // A line is put together in a local buffer and appended once: the listing has
 // a line for each of millions of frames.
-constexpr std::size_t kAddressRoom = 4 * 9;  // "CALLSG-15", every character escaped
+constexpr std::size_t kAddressRoom = 4 * kAddressTextRoom;  // every character escaped
 // Offset, length, command, both addresses and the reception time, with their tabs.
 constexpr std::size_t kLineHeadRoom = 20 + 1 + 20 + 6 + kAddressRoom + 1 + kAddressRoom + 1 + kReceptionTimeLength;
 
@@ -98,9 +98,10 @@ void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view 
     p += 6;
     // A timestamp frame carries no AX.25 addresses.
     if (!frame.bytes.empty() && command != kTimestampCommand) {
-        p = WritePrintable(p, AddressText(frame.bytes, 2));
+        char address[kAddressTextRoom];
+        p = WritePrintable(p, {address, WriteAddressText(address, frame.bytes, 2)});
         *p++ = '\t';
-        p = WritePrintable(p, AddressText(frame.bytes, 9));
+        p = WritePrintable(p, {address, WriteAddressText(address, frame.bytes, 9)});
     } else {
         *p++ = '\t';
     }

@@ -15,27 +15,32 @@ std::uint8_t ShiftRightTimes(std::uint8_t value, int count)
     return value;
 }
 
-std::string AddressText(std::span<const std::uint8_t> frame, int firstPosition)
+char* WriteAddressText(char* to, std::span<const std::uint8_t> frame, int firstPosition)
 {
     const int ssidPosition = firstPosition + 6;
     if (firstPosition < 1 || frame.size() < static_cast<std::size_t>(ssidPosition))
-        return {};
-    // Built in place: the frame listing names two addresses for each of millions of frames.
+        return to;
     char call[6];
     for (std::size_t i = 0; i < sizeof call; ++i)
         call[i] = static_cast<char>(ShiftRight(frame[static_cast<std::size_t>(firstPosition - 1) + i]));
     std::string_view trimmed(call, sizeof call);
     trimmed.remove_prefix(std::min(trimmed.find_first_not_of(' '), trimmed.size()));
     trimmed.remove_suffix(trimmed.size() - (trimmed.find_last_not_of(' ') + 1));
-    std::string text(trimmed);
+    to = std::copy(trimmed.begin(), trimmed.end(), to);
     const int ssid = (frame[static_cast<std::size_t>(ssidPosition - 1)] & 0x1E) / 2;
     if (ssid > 0) {
-        text += '-';
+        *to++ = '-';
         if (ssid >= 10)
-            text += '1';
-        text += static_cast<char>('0' + ssid % 10);
+            *to++ = '1';
+        *to++ = static_cast<char>('0' + ssid % 10);
     }
-    return text;
+    return to;
+}
+
+std::string AddressText(std::span<const std::uint8_t> frame, int firstPosition)
+{
+    char text[kAddressTextRoom];
+    return std::string(text, WriteAddressText(text, frame, firstPosition));
 }
 
 std::string DestinationText(std::span<const std::uint8_t> frame) { return AddressText(frame, 2); }
