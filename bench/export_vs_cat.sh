@@ -3,7 +3,8 @@
 #   Times qalix-export beside cat on the same capture logs, in one run: for
 #   beacon-dense, escape-heavy and sparse logs of each size (MiB), each run
 #   times `cat LOG > /dev/null` and the exporter plain, with --time and with
-#   --frames, writing to a file (-o FILE, replaced whole and flushed to disk)
+#   --frames, writing to a new file (-o FILE: written to a temporary file,
+#   flushed to disk, renamed; the previous run's output is removed untimed)
 #   and to /dev/null. The logs are made once with qalix-make-capture and read
 #   from the page cache. Prints medians and the exporter's largest peak RSS as
 #   a Markdown table. Build first: cmake --build build --target qalix-export qalix-make-capture
@@ -73,6 +74,7 @@ for mib in $sizes; do
         [ "$mode" = plain ] || options=("$mode")
         for out in file null; do
           target=$dir/out.txt
+          rm -f "$target"
           [ "$out" = null ] && target=/dev/null
           times[$mode-$out]+=" $(timed "$exporter" "${options[@]}" -o "$target" "$log")"
           rss=$(( $(cat "$dir/rss") > rss ? $(cat "$dir/rss") : rss ))

@@ -2,6 +2,7 @@
 #include "decoder/reception_time.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -13,28 +14,31 @@ std::optional<std::uint64_t> TimestampOf(std::span<const std::uint8_t> frame)
 {
     if (frame.size() != 9 || frame[0] != kTimestampCommand)
         return std::nullopt;
-    std::uint64_t milliseconds = 0;
-    for (std::size_t i = 1; i < 9; ++i)
-        milliseconds = milliseconds << 8 | frame[i];
+    std::uint64_t milliseconds;
+    std::memcpy(&milliseconds, frame.data() + 1, sizeof milliseconds);
+    if constexpr (std::endian::native == std::endian::little)
+        milliseconds = __builtin_bswap64(milliseconds);  // big-endian in the frame
     return milliseconds;
 }
 
 CivilTime CivilTimeOf(std::uint64_t milliseconds)
 {
     const std::uint64_t seconds = milliseconds / 1000;
-    const auto days = static_cast<std::int64_t>(seconds / 86400);
+    const std::uint64_t days = seconds / 86400;
     const auto secondOfDay = static_cast<int>(seconds % 86400);
 
-    // Civil date from a day count since 1970-01-01 (proleptic Gregorian calendar).
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = z / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    // Civil date from a day count since 1970-01-01 (proleptic Gregorian calendar),
+    // counted from 0000-03-01 so that leap days end the year. No count is negative:
+    // unsigned divisions are the cheaper ones.
+    const std::uint64_t z = days + 719468;
+    const std::uint64_t era = z / 146097;
+    const std::uint64_t dayOfEra = z - era * 146097;
+    const std::uint64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint64_t monthIndex = (5 * dayOfYear + 2) / 153;
     const auto day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
     const auto month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    const auto year = static_cast<std::int64_t>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
     return {year,
             month,
             day,
