@@ -83,6 +83,27 @@ inline const std::uint8_t* AppendDenseBytes(KissReader& r, const std::uint8_t* p
         return p;
     }
     // An escape and the byte it takes as one step: one decoded byte per step.
+    // While the frame buffer has room and an escape's byte lies in the block,
+    // no step needs to check either: each step takes at least one byte, so
+    // stopping `room` bytes on keeps the buffer from filling.
+    std::uint8_t* const kept = r.frameBuffer.data();
+    const std::size_t room = length < kFrameCapacity ? kFrameCapacity - length : 0;
+    const std::ptrdiff_t left = end - p;
+    const std::uint8_t* const stop = p + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(room), left > 0 ? left - 1 : 0);
+    while (p < stop && plain < kPlainRunToSearch) {
+        std::uint8_t b = *p;
+        if (b == kFesc) {
+            const std::uint8_t escaped = p[1];
+            b = kUnescaped[escaped];
+            bad |= b == escaped;  // the 0xDB is dropped, the byte kept as data
+            p += 2;
+            plain = 0;
+        } else {
+            ++p;
+            ++plain;
+        }
+        kept[length++] = b;
+    }
     bool pending = false;
     for (; p < end && plain < kPlainRunToSearch; ++length) {
         std::uint8_t b = *p++;
