@@ -6,7 +6,8 @@
 #include <optional>
 #include <ostream>
 
-#include "commands/background_writer.h"
+#include "commands/background_worker.h"
+#include "commands/beacon_frames.h"
 #include "commands/capture_file.h"
 #include "commands/csv_format.h"
 #include "commands/csv_line_writer.h"
@@ -128,6 +129,13 @@ private:
     std::string error_;
 };
 
+// What the exporter hands to the second thread at a time: text, and beacons
+// whose CSV lines follow it.
+struct OutputPiece {
+    TextBuffer text;
+    BeaconFrames beacons;
+};
+
 std::string WriteReport(const std::string& capturePath, const BeaconRecord& record, char decimalPoint,
                         std::string& reportPath)
 {
@@ -180,18 +188,28 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     int status = 0;
     CsvSink sink(options.output, out);
-    BackgroundWriter writer([&sink](std::string_view bytes) { sink.Write(bytes); });
     std::optional<CsvLineWriter> csvLines;
     if (!options.frames)
         csvLines.emplace(decimalPoint);
-    TextBuffer pending;
-    pending.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
+    // The second thread makes the CSV lines of the beacons handed over, after
+    // the text before them, and writes both.
+    BackgroundWorker<OutputPiece> output([&](OutputPiece& piece) {
+        for (std::size_t i = 0; i < piece.beacons.Count(); ++i) {
+            const ReceivedBeacon beacon = piece.beacons[i];
+            csvLines->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, options.receptionTime);
+        }
+        sink.Write(piece.text.View());
+        piece.text.Clear();
+        piece.beacons.Clear();
+    });
+    OutputPiece pending;
+    pending.text.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
     std::string frameLine;
     std::string fateText;
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
-    // Large enough that writing costs few system calls, small enough to stay in the cache.
-    constexpr std::size_t kFlushSize = 256 * 1024;
+    // Large enough that handing over and writing cost little, small enough to stay in the cache.
+    constexpr std::size_t kHandOverSize = 256 * 1024;
 
     for (const std::string& path : options.captures) {
         CaptureDecoder decoder;
@@ -200,7 +218,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
                 reportRecord = DecodeBeacon(beacon);
             if (!options.frames)
-                csvLines->AppendLine(pending, beacon.bytes, beacon.receptionTime, options.receptionTime);
+                pending.beacons.Add(beacon);
         };
         auto listFrame = [&](const KissFrame& frame, FrameFate fate, const std::optional<std::uint64_t>& time) {
             if (options.frames) {
@@ -208,20 +226,20 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 AppendFateText(fateText, fate, frame, recordCount + 1);
                 frameLine.clear();
                 AppendFrameLine(frameLine, frame, fateText, time);
-                pending.Append(frameLine);
+                pending.text.Append(frameLine);
             }
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
             ScanCaptureBlock(decoder, block, takeBeacon, listFrame);
-            if (pending.Size() >= kFlushSize)
-                writer.Write(pending);
+            if (pending.text.Size() + pending.beacons.Size() >= kHandOverSize)
+                output.Hand(pending);
             return true;
         });
         if (options.frames) {
             if (auto open = UnterminatedFrame(decoder)) {
                 frameLine.clear();
                 AppendFrameLine(frameLine, *open, "unterminated", decoder.pendingTime);
-                pending.Append(frameLine);
+                pending.text.Append(frameLine);
             }
         }
         if (!readError.empty()) {
@@ -231,8 +249,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             err << CaptureSummary(path, decoder.stats) << '\n';
         }
     }
-    writer.Write(pending);
-    writer.Flush();
+    output.Hand(pending);
+    output.Flush();
     if (const std::string writeError = sink.Finish(); !writeError.empty()) {
         err << writeError << '\n';
         status = 1;
