@@ -129,11 +129,12 @@ private:
     std::string error_;
 };
 
-// What the exporter hands to the second thread at a time: text, and beacons
-// whose CSV lines follow it.
+// What the exporter hands to the second thread at a time: text, then the
+// beacons whose CSV lines or the frames whose listing lines follow it.
 struct OutputPiece {
     TextBuffer text;
     BeaconFrames beacons;
+    std::vector<ListedFrame> frames;
 };
 
 std::string WriteReport(const std::string& capturePath, const BeaconRecord& record, char decimalPoint,
@@ -191,21 +192,30 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::optional<CsvLineWriter> csvLines;
     if (!options.frames)
         csvLines.emplace(decimalPoint);
-    // The second thread makes the CSV lines of the beacons handed over, after
-    // the text before them, and writes both.
+    // The second thread makes the lines of the beacons and frames handed over,
+    // after the text before them, and writes them.
+    std::string frameLine;
+    std::string fateText;
     BackgroundWorker<OutputPiece> output([&](OutputPiece& piece) {
         for (std::size_t i = 0; i < piece.beacons.Count(); ++i) {
             const ReceivedBeacon beacon = piece.beacons[i];
             csvLines->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, options.receptionTime);
         }
+        for (const ListedFrame& listed : piece.frames) {
+            const KissFrame frame = listed.Frame();
+            fateText.clear();
+            AppendFateText(fateText, listed.fate, frame, listed.recordNumber);
+            frameLine.clear();
+            AppendFrameLine(frameLine, frame, fateText, listed.receptionTime);
+            piece.text.Append(frameLine);
+        }
         sink.Write(piece.text.View());
         piece.text.Clear();
         piece.beacons.Clear();
+        piece.frames.clear();
     });
     OutputPiece pending;
     pending.text.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
-    std::string frameLine;
-    std::string fateText;
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
     // Large enough that handing over and writing cost little, small enough to stay in the cache.
@@ -221,25 +231,22 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 pending.beacons.Add(beacon);
         };
         auto listFrame = [&](const KissFrame& frame, FrameFate fate, const std::optional<std::uint64_t>& time) {
-            if (options.frames) {
-                fateText.clear();
-                AppendFateText(fateText, fate, frame, recordCount + 1);
-                frameLine.clear();
-                AppendFrameLine(frameLine, frame, fateText, time);
-                pending.text.Append(frameLine);
-            }
+            if (options.frames)
+                pending.frames.emplace_back(frame, fate, recordCount + 1, time);
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
             ScanCaptureBlock(decoder, block, takeBeacon, listFrame);
-            if (pending.text.Size() + pending.beacons.Size() >= kHandOverSize)
+            if (pending.text.Size() + pending.beacons.Size() + pending.frames.size() * sizeof(ListedFrame) >=
+                kHandOverSize)
                 output.Hand(pending);
             return true;
         });
         if (options.frames) {
             if (auto open = UnterminatedFrame(decoder)) {
-                frameLine.clear();
-                AppendFrameLine(frameLine, *open, "unterminated", decoder.pendingTime);
-                pending.text.Append(frameLine);
+                output.Hand(pending);  // its line after those of the frames before it
+                std::string line;
+                AppendFrameLine(line, *open, "unterminated", decoder.pendingTime);
+                pending.text.Append(line);
             }
         }
         if (!readError.empty()) {

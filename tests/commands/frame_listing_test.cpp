@@ -60,6 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "1234567890123\t20\t0x10\tCQ\tN0CALL\t" + ReceptionTimeText(kYear10000) + "\tthe fate\t\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The exporter keeps only the first bytes of each frame for its listing line.
+TEST_P(FrameLine, IsTheSameFromTheListedBytes)
+{
+    const ListingCase& c = GetParam();
+    Bytes longer = c.frame;
+    longer.resize(longer.size() + 40, 0x5A);
+    for (const Bytes& bytes : {c.frame, longer}) {
+        const KissFrame frame{bytes, bytes.size(), 77, c.badEscape};
+        for (FrameFate fate : {FrameFate::Beacon, FrameFate::Timestamp, FrameFate::NotAddressed}) {
+            const ListedFrame listed(frame, fate, 12, c.time);
+            std::string whole, kept;
+            AppendFrameLine(whole, frame, FateText(fate, frame, 12), c.time);
+            AppendFrameLine(kept, listed.Frame(), FateText(listed.fate, listed.Frame(), listed.recordNumber),
+                            listed.receptionTime);
+            EXPECT_EQ(kept, whole);
+        }
+    }
+}
+
 TEST(FateText, NamesWhatBecameOfTheFrame)
 {
     const Bytes timestamp = test::TimestampFrame(1772359200302);
