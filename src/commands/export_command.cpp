@@ -249,6 +249,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 pending.text.Append(line);
             }
         }
+        // Messages to standard error flush standard output first, which the
+        // output thread may be writing to: let it finish what it holds.
+        output.Flush();
         if (!readError.empty()) {
             err << readError << '\n';
             status = 1;
