@@ -76,7 +76,7 @@ public:
     static constexpr double kPassSeconds = 900.0;
 
     /// With `escapeHeavy`, the telemetry that this program does not decode is
-    /// all 0xC0 and 0xDB bytes, so that half of each beacon needs KISS escapes.
+    /// all 0xC0 and 0xDB bytes, so that most of each beacon is KISS escapes.
     explicit PassModel(std::uint64_t seed, bool escapeHeavy = false) : prng_{seed}, escapeHeavy_(escapeHeavy) {}
 
     /// The beacon frame sent `seconds` after the start of the pass. Calls must
