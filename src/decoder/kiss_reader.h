@@ -89,7 +89,8 @@ inline const std::uint8_t* AppendDenseBytes(KissReader& r, const std::uint8_t* p
     std::uint8_t* const kept = r.frameBuffer.data();
     const std::size_t room = length < kFrameCapacity ? kFrameCapacity - length : 0;
     const std::ptrdiff_t left = end - p;
-    const std::uint8_t* const stop = p + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(room), left > 0 ? left - 1 : 0);
+    const std::ptrdiff_t steps = std::min(static_cast<std::ptrdiff_t>(room), left > 0 ? left - 1 : 0);
+    const std::uint8_t* const stop = p + steps;
     while (p < stop && plain < kPlainRunToSearch) {
         std::uint8_t b = *p;
         if (b == kFesc) {
@@ -167,7 +168,8 @@ inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::ui
 {
     while (p < end) {
         if (!r.escapePending) {
-            const auto* esc = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, static_cast<std::size_t>(end - p)));
+            const void* hit = std::memchr(p, kFesc, static_cast<std::size_t>(end - p));
+            const auto* esc = static_cast<const std::uint8_t*>(hit);
             const std::uint8_t* runEnd = esc ? esc : end;
             const auto n = static_cast<std::size_t>(runEnd - p);
             if (r.frameLength < kFrameCapacity)
