@@ -23,6 +23,10 @@ int main(int argc, char** argv)
     QObject::connect(&window, &qalix::Form1::noticeOccurred, &window, [&window](const QString& message) {
         qalix::ShowMessage(QMessageBox::Information, message, &window);
     });
+    // The settings file is named after these.
+    QApplication::setOrganizationName("example.org");
+    QApplication::setApplicationName("qalix-decoder");
+    window.UseSettingsFile(qalix::WindowSettings::UserFile());
     window.show();
 
     // The names as the system gave them: no decoding, so every file name reaches the file system.

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMimeData>
@@ -29,6 +30,7 @@
 #include "ui/capture_loader.h"
 #include "ui/field_chart.h"
 #include "ui/info_window.h"
+#include "ui/recent_files_menu.h"
 #include "ui/window_layout.h"
 
 namespace qalix {
@@ -59,9 +61,9 @@ void SetBoxText(QLineEdit* box, const std::string& text)
     box->setCursorPosition(0);
 }
 
-QStringList ChooseWithDialog(QWidget* parent)
+QStringList ChooseWithDialog(QWidget* parent, const QByteArray& folder)
 {
-    return QFileDialog::getOpenFileNames(parent, QString(), QString(), kCaptureFilter);
+    return QFileDialog::getOpenFileNames(parent, QString(), QFile::decodeName(folder), kCaptureFilter);
 }
 
 void SetBoxColour(QLineEdit* box, const QColor& colour)
@@ -77,7 +79,7 @@ Form1::Form1(char decimalPoint, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       decimalPoint_(decimalPoint),
-      chooseCaptures_(ChooseWithDialog),
+      chooseCaptures_([this](QWidget* parent) { return ChooseWithDialog(parent, settings_.LastFolder()); }),
       loader_(new CaptureLoader(store_, this))
 {
     BuildWindow();
@@ -181,6 +183,7 @@ void Form1::ExitProgram()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    settings_.KeepPosition(*this);  // the window's place is all that is kept
     // A load in progress ends at its next pass; nothing is asked or saved.
     if (loading_)
         loader_->Stop();
@@ -217,8 +220,17 @@ void Form1::MenuFileOpen()
     if (loading_)
         return;
     const QStringList paths = chooseCaptures_(this);
-    if (!paths.isEmpty())  // Cancel changes nothing
-        OpenCaptures(paths);
+    if (paths.isEmpty())  // Cancel changes nothing
+        return;
+    settings_.SetLastFolder(QFile::encodeName(QFileInfo(paths.first()).absolutePath()));
+    OpenCaptures(paths);
+}
+
+void Form1::UseSettingsFile(const QString& file)
+{
+    settings_ = WindowSettings(file);
+    settings_.RestorePosition(*this);
+    recentFiles_->Refresh();
 }
 
 void Form1::SetEventInterval(std::chrono::milliseconds interval)
@@ -289,8 +301,9 @@ void Form1::CaptureStarted(int index)
     setCursor(Qt::WaitCursor);
 }
 
-void Form1::CaptureRead(int)
+void Form1::CaptureRead(int index)
 {
+    recentFiles_->Remember(fileList_.at(static_cast<std::size_t>(index)));
     unsetCursor();
     FinishLoad();
 }

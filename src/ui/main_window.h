@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "store/record_store.h"
+#include "ui/window_settings.h"
 
 class QAction;
 class QCheckBox;
@@ -28,6 +29,7 @@ namespace qalix {
 class CaptureLoader;
 class FieldChart;
 class Info;
+class RecentFilesMenu;
 
 /// The main window: the field panel of 33 rows, the record navigator, the
 /// chart of one field and the menus. It owns the record store and all the
@@ -44,6 +46,10 @@ public:
     using CaptureChooser = std::function<QStringList(QWidget* parent)>;
     /// Replaces the file dialog of "Open" (tests hand over their own paths).
     void SetCaptureChooser(CaptureChooser chooser) { chooseCaptures_ = std::move(chooser); }
+    /// Keeps the settings in the INI file at `file` from now on (the program
+    /// gives the user's own): the window moves to its place of the last run.
+    /// Without it they hold for this run only.
+    void UseSettingsFile(const QString& file);
     /// Longest stretch of reading between two passes of event processing.
     void SetEventInterval(std::chrono::milliseconds interval);
 
@@ -142,6 +148,8 @@ private:
     QProgressBar* progress_ = nullptr;
     QAction* openAction_ = nullptr;
     QPointer<Info> info_;
+    WindowSettings settings_;
+    RecentFilesMenu* recentFiles_ = nullptr;
 
     CaptureChooser chooseCaptures_;
     CaptureLoader* loader_ = nullptr;

@@ -20,6 +20,7 @@
 #include "decoder/field_catalogue.h"
 #include "ui/field_chart.h"
 #include "ui/program_icon.h"
+#include "ui/recent_files_menu.h"
 #include "ui/record_navigator.h"
 #include "ui/window_layout.h"
 
@@ -78,7 +79,7 @@ void Form1::BuildWindow()
 {
     setObjectName("Form1");
     setWindowTitle(kWindowCaption);
-    setWindowIcon(QIcon(ProgramPicture()));
+    setWindowIcon(ProgramIcon());
     setFont(SansFont(8.25));
 
     auto* client = new QWidget(this);
@@ -222,6 +223,12 @@ void Form1::BuildMenus()
     QAction* exit = file->addAction("Exit");
     exit->setObjectName("MenuFileExit");
     connect(exit, &QAction::triggered, this, &Form1::ExitProgram);
+    recentFiles_ = new RecentFilesMenu(settings_, openAction_, this);
+    file->insertMenu(exit, recentFiles_);
+    // Queued: the menu closes before the load starts.
+    connect(recentFiles_, &RecentFilesMenu::fileChosen, this,
+            [this](const QByteArray& path) { OpenNativeCaptures({path.toStdString()}); }, Qt::QueuedConnection);
+    connect(recentFiles_, &RecentFilesMenu::goneFileChosen, this, &Form1::errorOccurred);
 
     QMenu* settings = menuBar()->addMenu("TLM File");
     settings->setObjectName("MnuSettings");
@@ -235,6 +242,11 @@ void Form1::BuildMenus()
     QAction* info = menuBar()->addAction("Info");
     info->setObjectName("MnuInfo");
     connect(info, &QAction::triggered, this, &Form1::ShowInfo);
+
+    // Keys in addition to the menus, as desktop users expect them.
+    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    info->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 }  // namespace qalix
