@@ -162,8 +162,9 @@ void FieldChart::AppendRecords(const RecordStore& store, int firstNewRecord)
         drawnExtent_ = {std::min(drawnExtent_.low, 0.0), std::max(drawnExtent_.high, 0.0)};
         bars_->barSets().at(0)->append(heights);
     } else {
+        // One replacement lays the line out once; each appended point would lay it out anew.
         line_->setPointsVisible(false);
-        line_->append(points);
+        line_->replace(line_->points() + points);
     }
     if (drawnExtent_.low != before.low || drawnExtent_.high != before.high)
         SetValueRange(drawnExtent_);

@@ -2,30 +2,27 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include "commands/kiss_tcp_connection.h"
-#include "decoder/capture_decoder.h"
 #include "store/record_store.h"
+#include "ui/live_connection.h"
 
-class QTcpSocket;
+class QThread;
 class QTimer;
 
 namespace qalix {
 
-class LiveSession;
-
-/// The window's live reception: a KISS stream from a modem's TCP server,
-/// through a LiveSession (the same decoding as files, every frame recorded
-/// before its record shows) into the records of a store. It connects without
-/// ever keeping the event loop waiting, name lookup included, reconnects when
-/// the connection is lost and tries again with a growing pause while the
-/// server refuses, until Stop().
+/// The window's live reception: a KISS stream from a modem's TCP server into
+/// the records of a store, each recorded to disk before it is appended. The
+/// connection runs on a thread of its own (LiveConnection), so neither the
+/// network, name lookups included, nor flushes to a slow disk keep the window
+/// waiting; it reconnects when the connection is lost and tries again with
+/// growing pauses while the server refuses, until Stop().
 class LiveReceiver : public QObject {
     Q_OBJECT
 public:
@@ -37,55 +34,55 @@ public:
     /// directory, and starts connecting to `server`. Returns "" or why the
     /// recording cannot be opened; then nothing runs.
     QString Start(const HostPort& server, std::string recordingPath = {});
-    /// Ends the connection and closes the recording whole. Returns "" or why
-    /// the recording could not be written.
+    /// Ends the connection and closes the recording whole, every beacon
+    /// received so far in the store. Returns "" or why the recording could
+    /// not be written.
     QString Stop();
-    /// Between Start() and Stop(), connected or not.
-    bool IsRunning() const { return session_ != nullptr; }
-    bool IsConnected() const;
+    /// Between Start() and Stop() or a failure, connected or not.
+    bool IsRunning() const { return connection_ != nullptr; }
+    bool IsConnected() const { return handOver_.connected; }
     /// The recording of the last Start(), a full path in the system's own bytes.
     const std::string& RecordingPath() const { return recordingPath_; }
     /// The pause after the first refused connection, doubled after each
     /// further one up to `longest`.
-    void SetRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest);
-    /// Longest stretch of decoding before the event loop gets its turn again.
-    void SetEventInterval(std::chrono::milliseconds interval) { eventInterval_ = interval; }
+    void SetRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+    {
+        delays_ = {first, longest};
+    }
+    /// Shortest time between two beaconsArrived signals.
+    void SetRefreshInterval(std::chrono::milliseconds interval) { refreshInterval_ = interval; }
 
 signals:
     /// Beacons arrived and are recorded; records from `firstNewRecord` on are
-    /// new in the store (none when the store was full: they were left out).
+    /// new in the store since the last signal (none when the store was full:
+    /// they were left out). Comes at once for a beacon after a quiet spell,
+    /// at most every refresh interval while beacons pour in.
     void beaconsArrived(int firstNewRecord);
     /// The connection's state in words, for the status line.
     void statusChanged(const QString& status);
-    /// The recording could not be written: the reception has stopped.
+    /// The recording could not be written: the reception has ended.
     void recordingFailed(const QString& message);
 
 private:
-    void Connect();
-    void Connected();
-    void ConnectFailed(const QString& reason);
-    void ConnectionLost(const QString& reason);
-    /// Decodes what the socket holds, for at most the event interval unless `all`.
-    void ReadAvailable(bool all = false);
-    void Fail(const std::string& error);
-    QString ServerText() const;
+    /// Takes what the connection handed over; returns false when it was a failure.
+    bool TakeHandOver();
+    /// beaconsArrived for the records from `firstNewRecord` on, at once or at the next refresh.
+    void NoteBeacons(int firstNewRecord);
+    void EmitBeacons();
+    void EndThread();
 
     RecordStore& store_;
-    QTcpSocket* socket_ = nullptr;
-    QTimer* retryTimer_ = nullptr;
-    QTimer* connectTimer_ = nullptr;
-    std::unique_ptr<RecordSequence> sequence_;  // of the reception: record numbers
-    std::unique_ptr<LiveSession> session_;
-    HostPort server_;
+    LiveHandOver handOver_;
+    QThread* thread_ = nullptr;
+    LiveConnection* connection_ = nullptr;  // lives in thread_
+    QString serverText_;
     std::string recordingPath_;
-    std::chrono::milliseconds firstRetry_{2000};
-    std::chrono::milliseconds longestRetry_{30000};
-    std::chrono::milliseconds retry_{2000};
-    std::chrono::milliseconds eventInterval_{20};
-    enum class Phase { Idle, Connecting, Connected, Waiting };
-    Phase phase_ = Phase::Idle;
-    bool readPending_ = false;  // a turn of reading is due for the bytes left over
-    std::vector<char> buffer_;
+    RetryDelays delays_;
+    // Ten refreshes a second are as many as anyone reads.
+    std::chrono::milliseconds refreshInterval_{100};
+    QTimer* refreshTimer_ = nullptr;
+    QElapsedTimer sinceRefresh_;
+    int pendingFirstNew_ = 0;  // first record not yet signalled; 0 for none
 };
 
 }  // namespace qalix

@@ -206,7 +206,7 @@ void TestLiveReception::frameSentOneBytePerSegmentKeepsTheServersTime()
     }
     QTRY_COMPARE(Count(), 1);
     QCOMPARE(m_window->Store().Record(1).receptionTime, std::optional<std::uint64_t>(kServerTime));
-    QCOMPARE(Text("Text2"), QString("#1 / 1"));
+    QTRY_COMPARE(Text("Text2"), QString("#1 / 1"));
     QCOMPARE(Find<QLineEdit>("Text2")->toolTip(), QString("received 2026-03-01T10:00:00.302Z"));
     QCOMPARE(ShownNumber(), QString("7"));
     QVERIFY(Navigator()->isEnabled());
@@ -227,7 +227,7 @@ void TestLiveReception::tenFramesInOneSegmentGetTheirArrivalTime()
         QCOMPARE(*record.Value(2), double(k));
         QVERIFY(record.receptionTime && *record.receptionTime >= before && *record.receptionTime <= after);
     }
-    QCOMPARE(Text("Text2"), QString("#10 / 10"));
+    QTRY_COMPARE(Text("Text2"), QString("#10 / 10"));
     QCOMPARE(ShownNumber(), QString("10"));
     // The recording holds the times the window gave them.
     m_window->DisconnectFromServer();
@@ -256,7 +256,7 @@ void TestLiveReception::connectionLostMidFrameComesBack()
     QTRY_COMPARE(Count(), 2);
     QCOMPARE(*m_window->Store().Record(2).Value(2), 3.0);
     QCOMPARE(m_window->Store().Record(2).receptionTime, std::optional<std::uint64_t>(kServerTime));
-    QCOMPARE(Text("Text2"), QString("#2 / 2"));
+    QTRY_COMPARE(Text("Text2"), QString("#2 / 2"));
     QCOMPARE(m_window->FileList(), QStringList{Recording()});
     m_window->DisconnectFromServer();
     QCOMPARE(ReadRecords(Recording()), StoredRecords(m_window->Store()));
@@ -289,13 +289,13 @@ void TestLiveReception::navigatorFollowsOnlyFromTheLastRecord()
     QVERIFY(Connect(server));
     server.Send(Beacons(1, 3));
     QTRY_COMPARE(Count(), 3);
-    QCOMPARE(Text("Text2"), QString("#3 / 3"));
+    QTRY_COMPARE(Text("Text2"), QString("#3 / 3"));
     QCOMPARE(ShownNumber(), QString("3"));
 
     Navigator()->setValue(1);  // the operator looks back
     server.Send(Beacons(4, 5));
     QTRY_COMPARE(Count(), 5);
-    QCOMPARE(Text("Text2"), QString("#1 / 5"));
+    QTRY_COMPARE(Text("Text2"), QString("#1 / 5"));
     QCOMPARE(ShownNumber(), QString("1"));
     QCOMPARE(Navigator()->maximum(), 5);
 
@@ -303,7 +303,7 @@ void TestLiveReception::navigatorFollowsOnlyFromTheLastRecord()
     QCOMPARE(Text("Text2"), QString("#5 / 5"));
     server.Send(Beacons(6, 80));  // past the line's dots
     QTRY_COMPARE(Count(), 80);
-    QCOMPARE(Text("Text2"), QString("#80 / 80"));
+    QTRY_COMPARE(Text("Text2"), QString("#80 / 80"));
     QCOMPARE(ShownNumber(), QString("80"));
     // The chart took every new point, in its place.
     QCOMPARE(Line()->count(), 80);
@@ -481,7 +481,7 @@ void TestLiveReception::recordLimitAppliesLive()
              qPrintable(notice));
     QVERIFY2(notice.contains("--max-records N") && notice.contains("qalix-export has no limit"), qPrintable(notice));
     QCOMPARE(Count(), 5);
-    QCOMPARE(Text("Text2"), QString("#5 / 5"));
+    QTRY_COMPARE(Text("Text2"), QString("#5 / 5"));
     m_window->DisconnectFromServer();
     QCOMPARE(ReadRecords(Recording()).size(), 8u);
 }
