@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include <time.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,7 +36,16 @@ struct LiveRun {
     double seconds = 0;     // from the first byte sent to the last record shown
     double lagMs = 0;       // from the last byte sent to the last record shown
     double longestGapMs = 0;
+    double busyInGapMs = 0;  // of which the window's thread ran: the rest it waited for a core
 };
+
+// Time the calling thread has run.
+double ThreadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // The beacons, and where each one ends: escapes make some longer than others.
 struct Stream {
@@ -94,12 +105,17 @@ LiveRun Receive(int count, int rate)
 
         // The operator's view: a tick every millisecond whenever the window is free.
         QElapsedTimer sinceTick;
+        double cpuAtTick = 0;
         QTimer probe;
         probe.setTimerType(Qt::PreciseTimer);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (sinceTick.isValid())
-                run.longestGapMs = std::max(run.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+            const double cpu = ThreadCpuMs();
+            if (sinceTick.isValid() && sinceTick.nsecsElapsed() / 1e6 > run.longestGapMs) {
+                run.longestGapMs = sinceTick.nsecsElapsed() / 1e6;
+                run.busyInGapMs = cpu - cpuAtTick;
+            }
             sinceTick.start();
+            cpuAtTick = cpu;
         });
         probe.start(1);
         window.ConnectToServer(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
@@ -132,8 +148,9 @@ LiveRun Receive(int count, int rate)
 
 void Print(const char* what, const LiveRun& run)
 {
-    std::printf("%-26s %7d beacons in %6.2f s: %8.0f beacons/s, behind by %7.1f ms, longest gap %6.1f ms\n", what,
-                run.beacons, run.seconds, run.beacons / run.seconds, run.lagMs, run.longestGapMs);
+    std::printf("%-26s %6d beacons in %5.2f s: %6.0f beacons/s, behind by %6.1f ms, longest gap %6.1f ms (%5.1f ms "
+                "busy)\n",
+                what, run.beacons, run.seconds, run.beacons / run.seconds, run.lagMs, run.longestGapMs, run.busyInGapMs);
 }
 
 }  // namespace
