@@ -145,7 +145,7 @@ void FieldChart::AppendRecords(const RecordStore& store, int firstNewRecord)
         return;
     // A short line shows its points as dots, which only a whole drawing sets up.
     if ((!drawnBars_ && count <= kMostDottedPoints) || (drawnBars_ && bars_->count() == 0)) {
-        Draw(store, drawnField_, false);
+        Draw(store, drawnField_, drawnBars_);
         return;
     }
     const Extent before = drawnExtent_;

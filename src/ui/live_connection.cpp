@@ -16,6 +16,9 @@ namespace qalix {
 namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{10'000};
+// While the server refuses: 2 s, then twice the pause before, up to 30 s.
+constexpr std::chrono::milliseconds kFirstRetry{2'000};
+constexpr std::chrono::milliseconds kLongestRetry{30'000};
 constexpr qint64 kReadChunk = 64 * 1024;
 // What the socket takes from the system ahead of the decoding; beyond it the server waits.
 constexpr qint64 kReadAhead = 1 << 20;
@@ -25,14 +28,12 @@ QString FromNative(const std::string& text) { return QFile::decodeName(QByteArra
 }  // namespace
 
 LiveConnection::LiveConnection(std::unique_ptr<RecordSequence> sequence, std::unique_ptr<LiveSession> session,
-                               HostPort server, std::string recordingPath, RetryDelays delays,
-                               LiveHandOver& handOver)
+                               HostPort server, std::string recordingPath, LiveHandOver& handOver)
     : sequence_(std::move(sequence)),
       session_(std::move(session)),
       server_(std::move(server)),
       recordingPath_(std::move(recordingPath)),
-      delays_(delays),
-      retry_(delays.first),
+      retry_(kFirstRetry),
       handOver_(handOver),
       socket_(new QTcpSocket(this)),
       retryTimer_(new QTimer(this)),
@@ -110,7 +111,7 @@ void LiveConnection::Connected()
     connectTimer_->stop();
     phase_ = Phase::Connected;
     handOver_.connected = true;
-    retry_ = delays_.first;
+    retry_ = kFirstRetry;
     session_->Connected();
     HandStatus(QStringLiteral("Connected to %1, recording to %2").arg(ServerText(), FromNative(recordingPath_)));
     ReadAvailable();
@@ -123,7 +124,7 @@ void LiveConnection::ConnectFailed(const QString& reason)
     const auto seconds = (retry_.count() + 999) / 1000;
     HandStatus(QStringLiteral("Cannot connect to %1: %2; trying again in %3 s").arg(ServerText(), reason).arg(seconds));
     retryTimer_->start(retry_);
-    retry_ = std::min(retry_ * 2, delays_.longest);
+    retry_ = std::min(retry_ * 2, kLongestRetry);
 }
 
 void LiveConnection::ConnectionLost(const QString& reason)

@@ -32,12 +32,6 @@ struct LiveHandOver {
     std::atomic<bool> connected = false;
 };
 
-/// Growing pauses between attempts while the server refuses.
-struct RetryDelays {
-    std::chrono::milliseconds first{2000};
-    std::chrono::milliseconds longest{30000};
-};
-
 /// One live reception on a thread of its own, so that neither the network
 /// nor the recording's flushes to disk ever keep the window waiting: the
 /// socket, the retry timers and the LiveSession (one decoding path with the
@@ -47,7 +41,7 @@ class LiveConnection : public QObject {
 public:
     /// `session` has its recording open; its records follow `sequence`.
     LiveConnection(std::unique_ptr<RecordSequence> sequence, std::unique_ptr<LiveSession> session, HostPort server,
-                   std::string recordingPath, RetryDelays delays, LiveHandOver& handOver);
+                   std::string recordingPath, LiveHandOver& handOver);
     ~LiveConnection() override;
 
     /// In the connection's thread: starts connecting.
@@ -79,8 +73,7 @@ private:
     std::unique_ptr<LiveSession> session_;
     HostPort server_;
     std::string recordingPath_;
-    RetryDelays delays_;
-    std::chrono::milliseconds retry_;
+    std::chrono::milliseconds retry_;  // the pause after the next refusal
     LiveHandOver& handOver_;
     QTcpSocket* socket_ = nullptr;
     QTimer* retryTimer_ = nullptr;

@@ -52,7 +52,7 @@ QString LiveReceiver::Start(const HostPort& server, std::string recordingPath)
         handOver_.failure.clear();
         handOver_.notified = false;
     }
-    connection_ = new LiveConnection(std::move(sequence), std::move(session), server, recordingPath, delays_, handOver_);
+    connection_ = new LiveConnection(std::move(sequence), std::move(session), server, recordingPath, handOver_);
     thread_ = new QThread(this);
     thread_->setObjectName("LiveConnection");
     connection_->moveToThread(thread_);
@@ -125,7 +125,7 @@ void LiveReceiver::NoteBeacons(int firstNewRecord)
         pendingFirstNew_ = firstNewRecord;
     if (refreshTimer_->isActive())
         return;
-    const qint64 wait = sinceRefresh_.isValid() ? refreshInterval_.count() - sinceRefresh_.elapsed() : 0;
+    const qint64 wait = sinceRefresh_.isValid() ? kRefreshInterval.count() - sinceRefresh_.elapsed() : 0;
     if (wait <= 0)
         EmitBeacons();
     else

@@ -43,14 +43,6 @@ public:
     bool IsConnected() const { return handOver_.connected; }
     /// The recording of the last Start(), a full path in the system's own bytes.
     const std::string& RecordingPath() const { return recordingPath_; }
-    /// The pause after the first refused connection, doubled after each
-    /// further one up to `longest`.
-    void SetRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest)
-    {
-        delays_ = {first, longest};
-    }
-    /// Shortest time between two beaconsArrived signals.
-    void SetRefreshInterval(std::chrono::milliseconds interval) { refreshInterval_ = interval; }
 
 signals:
     /// Beacons arrived and are recorded; records from `firstNewRecord` on are
@@ -77,9 +69,8 @@ private:
     LiveConnection* connection_ = nullptr;  // lives in thread_
     QString serverText_;
     std::string recordingPath_;
-    RetryDelays delays_;
     // Ten refreshes a second are as many as anyone reads.
-    std::chrono::milliseconds refreshInterval_{100};
+    static constexpr std::chrono::milliseconds kRefreshInterval{100};
     QTimer* refreshTimer_ = nullptr;
     QElapsedTimer sinceRefresh_;
     int pendingFirstNew_ = 0;  // first record not yet signalled; 0 for none

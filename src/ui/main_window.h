@@ -98,7 +98,8 @@ public:
     /// One Connect command: a new record sequence received live from the KISS
     /// server `server` ("HOST:PORT") and recorded to a capture log named after
     /// the time in the working directory. Returns false, changing nothing,
-    /// during a load, while receiving, or for a text that names no server.
+    /// during a load, while receiving, or for a text that names no server;
+    /// also when the recording cannot be opened, which errorOccurred names.
     bool ConnectToServer(const QString& server);
     /// Ends the live reception and closes its recording whole.
     void DisconnectFromServer();

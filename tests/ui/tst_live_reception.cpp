@@ -6,7 +6,10 @@
 #include <vector>
 
 #include <QAction>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChartView>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -310,6 +313,13 @@ void TestLiveReception::navigatorFollowsOnlyFromTheLastRecord()
     for (int k : {1, 5, 61, 80})
         QCOMPARE(Line()->at(k - 1), QPointF(k, *m_window->Store().Record(k).Value(5)));
     QVERIFY(!Line()->pointsVisible());
+
+    Find<QCheckBox>("Check1")->click();  // as bars, the new ones too
+    server.Send(Beacons(81, 85));
+    QTRY_COMPARE(Text("Text2"), QString("#85 / 85"));
+    auto* bars = qobject_cast<QBarSeries*>(Find<QChartView>("MSChart1")->chart()->series().at(1));
+    QCOMPARE(bars->barSets().at(0)->count(), 86);  // slot 0 stands left of record 1
+    QCOMPARE(bars->barSets().at(0)->at(85), *m_window->Store().Record(85).Value(5));
 }
 
 // Live view, CSV and the recording opened later all hold the same records.
