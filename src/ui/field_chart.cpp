@@ -129,9 +129,45 @@ void FieldChart::Draw(const RecordStore& store, int field, bool bars)
 {
     const int count = (field >= 1 && field <= kFieldCount) ? store.RecordCount() : 0;
     const Extent extent = bars ? FillBars(store, field, count) : FillLine(store, field, count);
+    drawnField_ = field;
+    drawnBars_ = bars;
+    drawnExtent_ = extent;
     line_->setVisible(!bars);
     bars_->setVisible(bars);
     SetValueRange(extent);
+    SetRecordRange(count);
+}
+
+void FieldChart::AppendRecords(const RecordStore& store, int firstNewRecord)
+{
+    const int count = store.RecordCount();
+    if (drawnField_ < 1 || drawnField_ > kFieldCount || firstNewRecord < 1 || firstNewRecord > count)
+        return;
+    // A short line shows its points as dots, which only a whole drawing sets up.
+    if ((!drawnBars_ && count <= kMostDottedPoints) || (drawnBars_ && bars_->count() == 0)) {
+        Draw(store, drawnField_, drawnBars_);
+        return;
+    }
+    const Extent before = drawnExtent_;
+    QList<QPointF> points;
+    QList<qreal> heights;
+    for (int r = firstNewRecord; r <= count; ++r) {
+        const std::optional<double>& value = store.Record(r).Value(drawnField_);
+        if (value)
+            drawnExtent_ = {std::min(drawnExtent_.low, *value), std::max(drawnExtent_.high, *value)};
+        points.append(QPointF(r, value.value_or(qQNaN())));
+        heights.append(value.value_or(0));
+    }
+    if (drawnBars_) {
+        drawnExtent_ = {std::min(drawnExtent_.low, 0.0), std::max(drawnExtent_.high, 0.0)};
+        bars_->barSets().at(0)->append(heights);
+    } else {
+        // One replacement lays the line out once; each appended point would lay it out anew.
+        line_->setPointsVisible(false);
+        line_->replace(line_->points() + points);
+    }
+    if (drawnExtent_.low != before.low || drawnExtent_.high != before.high)
+        SetValueRange(drawnExtent_);
     SetRecordRange(count);
 }
 

@@ -26,6 +26,9 @@ public:
     /// Refills the chart with `field` (1 to 33) over every record of `store`,
     /// as bars or as a line. Field 0 (nothing selected yet) draws an empty chart.
     void Draw(const RecordStore& store, int field, bool bars);
+    /// Adds records `firstNewRecord` to RecordCount() of `store` to the chart
+    /// that the last Draw made of it, without drawing the others again.
+    void AppendRecords(const RecordStore& store, int firstNewRecord);
 
 private:
     /// The lowest and highest value a drawing charts; low > high when it charts none.
@@ -41,6 +44,10 @@ private:
     void SetRecordRange(int count);
 
     char decimalPoint_;
+    // What the last Draw charted, for AppendRecords.
+    int drawnField_ = 0;
+    bool drawnBars_ = false;
+    Extent drawnExtent_;
     QLineSeries* line_ = nullptr;
     QBarSeries* bars_ = nullptr;
     QValueAxis* recordAxis_ = nullptr;

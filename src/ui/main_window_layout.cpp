@@ -190,6 +190,7 @@ void Form1::BuildBottomLine(QWidget* client)
     QFont positionFont = positionText_->font();
     positionFont.setStretch(QFont::Condensed);
     positionText_->setFont(positionFont);
+    positionFont_ = positionFont;
 
     navigator_ = new RecordNavigator(client);
     navigator_->setObjectName("HScroll1");
@@ -220,6 +221,13 @@ void Form1::BuildMenus()
     open->setObjectName("MenuFileOpen");
     openAction_ = open;
     connect(open, &QAction::triggered, this, &Form1::MenuFileOpen);
+    connectAction_ = file->addAction("Connect...");
+    connectAction_->setObjectName("MenuFileConnect");
+    connect(connectAction_, &QAction::triggered, this, &Form1::MenuFileConnect);
+    disconnectAction_ = file->addAction("Disconnect");
+    disconnectAction_->setObjectName("MenuFileDisconnect");
+    disconnectAction_->setEnabled(false);
+    connect(disconnectAction_, &QAction::triggered, this, &Form1::DisconnectFromServer);
     QAction* exit = file->addAction("Exit");
     exit->setObjectName("MenuFileExit");
     connect(exit, &QAction::triggered, this, &Form1::ExitProgram);

@@ -477,13 +477,17 @@ void TestMainWindow::positionTipShowsReceptionTime()
     timed.receptionTime = 1772359200302;  // 2026-03-01T10:00:00.302Z
     m_window->Store().Append(timed);
     m_window->Store().Append(BeaconRecord{});
+    timed.station = "N0CALL-ST";  // a text log's station
+    m_window->Store().Append(timed);
     m_window->FinishLoad();
     auto* position = Find<QLineEdit>("Text2");
-    QCOMPARE(position->text(), QString("#1 / 2"));
+    QCOMPARE(position->text(), QString("#1 / 3"));
     QCOMPARE(position->toolTip(), QString("received 2026-03-01T10:00:00.302Z"));
     Find<QScrollBar>("HScroll1")->setValue(2);
-    QCOMPARE(position->text(), QString("#2 / 2"));
+    QCOMPARE(position->text(), QString("#2 / 3"));
     QCOMPARE(position->toolTip(), QString("no reception time"));
+    Find<QScrollBar>("HScroll1")->setValue(3);
+    QCOMPARE(position->toolTip(), QString("received 2026-03-01T10:00:00.302Z by N0CALL-ST"));
 }
 
 void TestMainWindow::loadKeepsNavigatorWithinRecords()
@@ -628,6 +632,9 @@ void TestMainWindow::positionTextShowsWhole_data()
     QTest::newRow("last of the store's limit") << 1000 << 1000 << "#1000 / 1000";
     QTest::newRow("three digits of four") << 1000 << 100 << "#100 / 1000";
     QTest::newRow("three of three") << 999 << 999 << "#999 / 999";
+    // With a raised limit: six digits twice fit only in a narrower cut.
+    QTest::newRow("six digits of six") << 100000 << 99999 << "#99999 / 100000";
+    QTest::newRow("six digits, last") << 100000 << 100000 << "#100000 / 100000";
 }
 
 void TestMainWindow::positionTextShowsWhole()
@@ -635,6 +642,10 @@ void TestMainWindow::positionTextShowsWhole()
     QFETCH(int, records);
     QFETCH(int, position);
     QFETCH(QString, text);
+    if (records > RecordStore::kCapacity) {
+        m_window = std::make_unique<Form1>('.', records);
+        m_window->show();
+    }
     Load(records);
     Find<QScrollBar>("HScroll1")->setValue(position);
     auto* box = Find<QLineEdit>("Text2");

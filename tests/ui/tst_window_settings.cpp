@@ -147,6 +147,16 @@ void TestWindowSettings::valuesSurviveARestart()
     forThisRun.AddRecentFile("/data/1");
     QCOMPARE(forThisRun.RecentFiles().size(), 1);
     QCOMPARE(WindowSettings().RecentFiles().size(), 0);
+
+    // The window offers the server named last in an earlier run, and keeps the one it connects to.
+    auto window = NewWindow(m_settings);
+    QCOMPARE(window->LiveServer(), QString("groundstation.example.org:8001"));
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());  // where the connection's recording goes
+    window->ConnectToServer("127.0.0.1:1");
+    window->DisconnectFromServer();
+    QDir::setCurrent(workingFolder);
+    QCOMPARE(WindowSettings(m_settings).LastServer(), QString("127.0.0.1:1"));
 }
 
 void TestWindowSettings::recentFilesKeepTheLastNine()
