@@ -7,6 +7,7 @@
 
 #include "decoder/capture_decoder.h"
 #include "synthetic_capture.h"
+#include "synthetic_text_log.h"
 
 namespace qalix {
 namespace {
@@ -25,6 +26,7 @@ void BM_DecodeCapture(benchmark::State& state)
 {
     const test::Bytes& capture = Capture();
     std::uint64_t beacons = 0;
+    std::uint64_t frames = 0;
     for (auto _ : state) {
         CaptureDecoder decoder;
         double batteryVolts = 0;
@@ -35,11 +37,56 @@ void BM_DecodeCapture(benchmark::State& state)
         }
         benchmark::DoNotOptimize(batteryVolts);
         beacons = decoder.stats.beacons;
+        frames = decoder.stats.frames;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * capture.size()));
     state.counters["beacons"] = static_cast<double>(beacons);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DecodeCapture)->Unit(benchmark::kMillisecond);
+
+// A database export of 50 000 frame lines, newest first, most beacons heard by
+// more than one station: lines split, hex decoded, sorted and de-duplicated.
+// Beside it the same frames as a KISS capture, for the time per frame of each reader.
+const std::vector<test::ExportedFrame>& ExportedFrames()
+{
+    static const std::vector<test::ExportedFrame> frames = test::SatnogsFrames(50'000);
+    return frames;
+}
+
+template <class Capture>
+void DecodeSameFrames(benchmark::State& state, const Capture& capture)
+{
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(capture.data()), capture.size());
+    std::uint64_t lines = 0;
+    for (auto _ : state) {
+        RecordSequence sequence;
+        CaptureDecoder decoder(&sequence);
+        double batteryVolts = 0;
+        auto onBeacon = [&](const BeaconRecord& record) { batteryVolts += record.Value(5).value_or(0); };
+        for (std::size_t at = 0; at < bytes.size(); at += kBlockSize)
+            DecodeCaptureBlock(decoder, bytes.subspan(at, std::min(kBlockSize, bytes.size() - at)), onBeacon);
+        FinishCapture(decoder, onBeacon);
+        benchmark::DoNotOptimize(batteryVolts);
+        lines = decoder.stats.frames - decoder.stats.timestamps;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_DecodeTextLog(benchmark::State& state)
+{
+    static const std::string log = test::SatnogsText(ExportedFrames());
+    DecodeSameFrames(state, log);
+}
+BENCHMARK(BM_DecodeTextLog)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeTextLogAsKiss(benchmark::State& state)
+{
+    static const test::Bytes capture = test::SatnogsKiss(ExportedFrames());
+    DecodeSameFrames(state, capture);
+}
+BENCHMARK(BM_DecodeTextLogAsKiss)->Unit(benchmark::kMillisecond);
 
 // The floor: one memchr pass that only counts the 0xC0 bytes.
 void BM_MemchrBaseline(benchmark::State& state)

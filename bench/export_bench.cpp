@@ -123,11 +123,11 @@ void BM_FrameListing(benchmark::State& state)
         ForEachBlock(capture, [&](auto block) {
             ScanCaptureBlock(
                 decoder, block, [&](const ReceivedBeacon&) { ++records; },
-                [&](const KissFrame& frame, FrameFate frameFate, const std::optional<std::uint64_t>& time) {
+                [&](const FrameReport& report) {
                     fate.clear();
-                    AppendFateText(fate, frameFate, frame, records + 1);
+                    AppendFateText(fate, report.fate, report.frame, report.record, report.line);
                     line.clear();
-                    AppendFrameLine(line, frame, fate, time);
+                    AppendFrameLine(line, report.frame, fate, report.receptionTime);
                     out.Append(line);
                 });
             if (out.Size() >= kFlushSize) {

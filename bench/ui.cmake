@@ -5,3 +5,8 @@ target_include_directories(bench_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests $
 target_link_libraries(bench_ui PRIVATE qalix_ui)
 target_compile_definitions(bench_ui PRIVATE QALIX_EXPORT_PATH="$<TARGET_FILE:qalix-export>")
 add_dependencies(bench_ui qalix-export)
+
+# The window receiving live from a loopback KISS server: beacons per second and the longest gap.
+qt_add_executable(bench_live ${CMAKE_CURRENT_LIST_DIR}/live_bench.cpp)
+target_include_directories(bench_live PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
+target_link_libraries(bench_live PRIVATE qalix_ui)

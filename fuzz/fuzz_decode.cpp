@@ -52,6 +52,7 @@ Decoded Decode(std::span<const std::uint8_t> capture, NextBlockSize&& nextBlockS
         DecodeCaptureBlock(decoder, capture.subspan(at, n), [&](const BeaconRecord& r) { out.records.push_back(r); });
         at += n;
     }
+    FinishCapture(decoder, [&](const BeaconRecord& r) { out.records.push_back(r); });
     out.stats = decoder.stats;
     return out;
 }
@@ -59,7 +60,8 @@ Decoded Decode(std::span<const std::uint8_t> capture, NextBlockSize&& nextBlockS
 bool SameStats(const CaptureStats& a, const CaptureStats& b)
 {
     return a.frames == b.frames && a.beacons == b.beacons && a.timestamps == b.timestamps &&
-           a.notAddressed == b.notAddressed && a.tooShort == b.tooShort && a.framingFaults == b.framingFaults;
+           a.notAddressed == b.notAddressed && a.tooShort == b.tooShort && a.framingFaults == b.framingFaults &&
+           a.textLog == b.textLog && a.unreadableLines == b.unreadableLines && a.duplicates == b.duplicates;
 }
 
 // "-ddd.dd": an optional minus, at least one digit, the separator, two digits.
@@ -115,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Decoded whole = Decode(capture, [size] { return size; });
 
     const CaptureStats& s = whole.stats;
-    if (s.beacons + s.timestamps + s.notAddressed + s.tooShort != s.frames)
+    if (s.beacons + s.timestamps + s.notAddressed + s.tooShort + s.duplicates != s.frames)
         Fail("frame counts do not add up");
     if (s.beacons != whole.records.size())
         Fail("beacon count differs from the records handed out");

@@ -8,16 +8,21 @@
 #include <string_view>
 
 #include "synthetic_capture.h"
+#include "synthetic_text_log.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: qalix-make-capture FILE\n"
     "       qalix-make-capture --size BYTES [--beacons N] [--escapes] FILE\n"
+    "       qalix-make-capture --satnogs FRAMES FILE\n"
     "Without --size, writes the sample pass (about 150 beacons in 15 minutes).\n"
     "With --size, writes a mixed log of about BYTES bytes with N beacons spread\n"
     "through it (by default, beacons as often as in the sample pass); with\n"
     "--escapes, the beacons' undecoded telemetry is all bytes that need escapes.\n"
+    "With --satnogs, writes a text frame log as a database export gives it:\n"
+    "FRAMES lines of time|HEX|observation|station, newest first, most beacons\n"
+    "heard by more than one station.\n"
     "The output is the same on every run.\n";
 
 std::optional<std::uint64_t> ParseCount(std::string_view text)
@@ -47,6 +52,7 @@ int main(int argc, char** argv)
     std::optional<std::uint64_t> size;
     std::optional<std::uint64_t> beacons;
     bool escapes = false;
+    std::optional<std::uint64_t> satnogs;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -56,13 +62,13 @@ int main(int argc, char** argv)
         }
         if (arg == "--escapes") {
             escapes = true;
-        } else if (arg == "--size" || arg == "--beacons") {
+        } else if (arg == "--size" || arg == "--beacons" || arg == "--satnogs") {
             if (i + 1 == argc)
                 return Usage(std::string(arg) + " needs a number");
             const auto n = ParseCount(argv[++i]);
             if (!n)
                 return Usage(std::string(arg) + " needs a whole number, not \"" + argv[i] + "\"");
-            (arg == "--size" ? size : beacons) = n;
+            (arg == "--size" ? size : arg == "--beacons" ? beacons : satnogs) = n;
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage("unknown option " + std::string(arg));
         } else if (path.empty()) {
@@ -75,6 +81,8 @@ int main(int argc, char** argv)
         return Usage("no output file given");
     if ((beacons || escapes) && !size)
         return Usage(std::string(beacons ? "--beacons" : "--escapes") + " needs --size");
+    if (satnogs && size)
+        return Usage("--satnogs and --size exclude each other");
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -82,7 +90,10 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    if (!size) {
+    if (satnogs) {
+        const std::string text = qalix::test::SatnogsExport(*satnogs);
+        ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    } else if (!size) {
         ok = WriteAll(file, qalix::test::SamplePass());
     } else {
         // Streamed in chunks, so a log of gigabytes needs little memory.

@@ -32,7 +32,7 @@ public:
     ReceivedBeacon operator[](std::size_t i) const
     {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return {{bytes_.data() + begin, ends_[i] - begin}, times_[i]};
+        return {{bytes_.data() + begin, ends_[i] - begin}, times_[i], {}};
     }
 
     void Clear()

@@ -2,6 +2,8 @@
 #include "commands/capture_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,13 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "commands/path_text.h"
+
 namespace qalix {
 
 namespace {
 
 std::string ReadError(const std::string& path, int error)
 {
-    return "Cannot read " + path + ": " + std::strerror(error);
+    return "Cannot read " + PrintablePath(path) + ": " + std::strerror(error);
 }
 
 // Reads the blocks of a file in a second thread, a few blocks ahead of the
@@ -113,9 +117,61 @@ private:
 
 }  // namespace
 
+CaptureFile::~CaptureFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::string CaptureFile::Open(const std::string& path)
+{
+    path_ = path;
+    // Without O_NONBLOCK, opening a FIFO waits for its writer and reading it waits for bytes.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        return ReadError(path, errno);
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0)
+        pipe_ = S_ISFIFO(info.st_mode);
+    buffer_.resize(kCaptureBlockSize);
+    return {};
+}
+
+CaptureFile::Block CaptureFile::ReadBlock()
+{
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n > 0)
+            return {Status::Data, {buffer_.data(), static_cast<std::size_t>(n)}};
+        if (n == 0)
+            return {pipe_ && !WriterGone() ? Status::WouldBlock : Status::End, {}};
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return {Status::WouldBlock, {}};
+        error_ = ReadError(path_, errno);  // a folder ends here with "Is a directory"
+        return {Status::Error, {}};
+    }
+}
+
+// An empty FIFO reads as its end also before any writer has opened it; only
+// a hang-up tells that a writer came and went.
+bool CaptureFile::WriterGone() const
+{
+    pollfd watch{fd_, POLLIN, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & POLLHUP);
+}
+
+void CaptureFile::WaitReadable(int timeoutMs) const
+{
+    pollfd watch{fd_, POLLIN, 0};
+    ::poll(&watch, 1, timeoutMs);
+}
+
 std::string ReadCaptureFile(const std::string& path,
                             const std::function<bool(std::span<const std::uint8_t>)>& onBlock)
 {
+    // The exporter waits for its input as cat does, so a blocking read ahead suits it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return ReadError(path, errno);

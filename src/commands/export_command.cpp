@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/export_command.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -12,6 +14,8 @@
 #include "commands/csv_format.h"
 #include "commands/csv_line_writer.h"
 #include "commands/frame_listing.h"
+#include "commands/live_export.h"
+#include "commands/path_text.h"
 #include "commands/report_format.h"
 #include "commands/save_file.h"
 #include "commands/text_buffer.h"
@@ -23,19 +27,37 @@ namespace qalix {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qalix-export [-o FILE] [--report N] [--time | --frames] CAPTURE...\n"
-    "Reads QALIX capture logs (KISS framed AX.25) in the order given and writes\n"
-    "every beacon as a line of semicolon-separated values.\n"
+    "Usage: qalix-export [-o FILE] [--report N] [--time | --frames] [--keep-duplicates] CAPTURE...\n"
+    "       qalix-export --kiss HOST:PORT [--record FILE] [--time]\n"
+    "Reads QALIX capture logs in the order given and writes every beacon as a\n"
+    "line of semicolon-separated values.\n"
     "\n"
-    "  -o FILE       write the output to FILE (replaced only when complete);\n"
-    "                without it, or with -, to standard output\n"
-    "  --report N    also write the report of record N beside the last capture\n"
-    "  --time        begin each line with the beacon's reception time (UTC)\n"
-    "  --frames      instead of the CSV, list every frame of the captures:\n"
-    "                offset, length, command, addresses, reception time, what\n"
-    "                became of it and its framing faults, tab-separated\n"
-    "  --help        show this text\n"
-    "  --version     show the version\n"
+    "  -o FILE            write the output to FILE (replaced only when complete);\n"
+    "                     without it, or with -, to standard output\n"
+    "  --report N         also write the report of record N beside the last capture\n"
+    "  --time             begin each line with the beacon's reception time (UTC)\n"
+    "  --frames           instead of the CSV, list every frame of the captures:\n"
+    "                     capture, offset, length, command, addresses, reception\n"
+    "                     time, what became of it and its framing faults,\n"
+    "                     tab-separated\n"
+    "  --keep-duplicates  keep every line of text logs, also the same frame\n"
+    "                     received by several stations\n"
+    "  --kiss HOST:PORT   read a KISS stream live from a TCP server (a modem:\n"
+    "                     8001 for direwolf, 8100 for gr-satellites) and write a\n"
+    "                     line per beacon as it arrives, until Ctrl-C; every\n"
+    "                     frame is recorded in a capture log\n"
+    "  --record FILE      the recording (default qalix-YYYYMMDDTHHMMSSZ.kss here)\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n"
+    "\n"
+    "Captures are KISS logs (AX.25 frames between 0xC0 bytes) or text frame logs,\n"
+    "told apart by their content. A text frame log holds one frame per line in\n"
+    "hex, fields split at \"|\": database exports \"time|HEX\" and\n"
+    "\"time|HEX|observation|station\", hex logs \"time | len: N | A0 82 ...\" and\n"
+    "bare hex lines; the time is UTC, \"YYYY-MM-DD HH:MM:SS\" with an optional\n"
+    "fraction. Blank lines and lines starting with # are skipped. A text log\n"
+    "whose every frame has a time is taken oldest first, and the same frame seen\n"
+    "again within 60 s (another station) becomes no second record.\n"
     "\n"
     "A summary line per capture goes to standard error. Exit status: 0 all\n"
     "done, 1 a capture could not be read or an output not written, 2 usage error.\n";
@@ -45,6 +67,10 @@ struct ExportOptions {
     std::optional<int> reportRecord;
     bool receptionTime = false;
     bool frames = false;
+    bool keepDuplicates = false;
+    std::optional<std::string> kissServer;
+    std::string recording;
+    bool outputGiven = false;
     std::vector<std::string> captures;
 };
 
@@ -55,6 +81,26 @@ std::optional<int> ParseRecordNumber(const std::string& text)
     if (ec != std::errc() || end != text.data() + text.size() || n < 1)
         return std::nullopt;
     return n;
+}
+
+bool TakesValue(const std::string& option)
+{
+    return option == "-o" || option == "--report" || option == "--kiss" || option == "--record";
+}
+
+// --help and --version win over anything else on the line, except where they
+// are the value of an option (`-o --version` names a file) or follow "--".
+std::optional<std::string> HelpOrVersion(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+        if (args[i] == "--help")
+            return kUsage;
+        if (args[i] == "--version")
+            return std::string("qalix-export ") + kVersion + "\n";
+        if (TakesValue(args[i]))
+            ++i;
+    }
+    return std::nullopt;
 }
 
 // Returns the usage error, or "" when `options` was filled.
@@ -71,12 +117,19 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
             options.receptionTime = true;
         } else if (arg == "--frames") {
             options.frames = true;
-        } else if (arg == "-o" || arg == "--report") {
+        } else if (arg == "--keep-duplicates") {
+            options.keepDuplicates = true;
+        } else if (TakesValue(arg)) {
             if (i + 1 == args.size())
                 return "option " + arg + " needs a value";
             const std::string& value = args[++i];
-            if (arg == "-o") {
+            if (arg == "--kiss") {
+                options.kissServer = value;
+            } else if (arg == "--record") {
+                options.recording = value;
+            } else if (arg == "-o") {
                 options.output = value;
+                options.outputGiven = true;
             } else if (!(options.reportRecord = ParseRecordNumber(value))) {
                 return "--report needs a record number of 1 or more, not \"" + value + "\"";
             }
@@ -84,6 +137,13 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
             return "unknown option " + arg;
         }
     }
+    if (options.kissServer) {
+        if (!options.captures.empty() || options.frames || options.reportRecord || options.outputGiven)
+            return "--kiss takes no capture, -o, --report or --frames: the CSV goes to standard output";
+        return {};
+    }
+    if (!options.recording.empty())
+        return "--record needs --kiss";
     if (options.captures.empty())
         return "no capture given";
     if (options.receptionTime && options.frames)
@@ -91,104 +151,144 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
     return {};
 }
 
-// Where the CSV goes: standard output, or a file replaced once complete.
+std::string StandardOutputFailure()
+{
+    return std::string("Cannot write standard output: ") + std::strerror(errno != 0 ? errno : EIO);
+}
+
+// Where the CSV goes: standard output, or an output opened before.
 class CsvSink {
 public:
-    CsvSink(const std::string& path, std::ostream& out) : path_(path), out_(out)
-    {
-        if (path_ != "-") {
-            file_ = std::make_unique<AtomicFileWriter>(path_);
-            error_ = file_->Open();
-        }
-    }
+    CsvSink(AtomicFileWriter* file, std::ostream& out) : file_(file), out_(out) {}
 
     void Write(std::string_view bytes)
     {
         if (!error_.empty())
             return;
+        errno = 0;  // the stream keeps no reason; the failed write leaves it here
         if (file_)
             error_ = file_->Write(bytes);
         else if (!out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            error_ = "Cannot write standard output";
+            error_ = StandardOutputFailure();
     }
 
     /// Returns "" when every byte reached its place.
     std::string Finish()
     {
+        errno = 0;
         if (error_.empty() && file_)
             error_ = file_->Commit();
         else if (error_.empty() && !out_.flush())
-            error_ = "Cannot write standard output";
+            error_ = StandardOutputFailure();
         return error_;
     }
 
 private:
-    std::string path_;
+    AtomicFileWriter* file_;
     std::ostream& out_;
-    std::unique_ptr<AtomicFileWriter> file_;
     std::string error_;
 };
 
 // What the exporter hands to the second thread at a time: text, then the
-// beacons whose CSV lines or the frames whose listing lines follow it.
+// beacons whose CSV lines or the frames whose listing lines follow it, all of
+// one capture.
 struct OutputPiece {
     TextBuffer text;
     BeaconFrames beacons;
     std::vector<ListedFrame> frames;
+    std::string captureColumn;  // of the frames' listing lines: the capture's path, escaped, then a tab
 };
 
-std::string WriteReport(const std::string& capturePath, const BeaconRecord& record, char decimalPoint,
-                        std::string& reportPath)
+// The files a run writes, opened before any capture is read: a refused
+// output costs no reading, and none may land on a capture or on the other.
+struct Outputs {
+    std::unique_ptr<AtomicFileWriter> csv;     // none for standard output
+    std::unique_ptr<AtomicFileWriter> report;  // none without --report
+    std::string reportPath;                    // as printed
+};
+
+// Returns "" or why an output cannot be written.
+std::string OpenOutputs(const ExportOptions& options, Outputs& outputs)
 {
-    reportPath = ReportPathFor(capturePath);
-    if (SameFile(reportPath, capturePath))
-        return "Cannot write " + reportPath + ": it is the capture itself";
+    if (options.output != "-") {
+        outputs.csv = std::make_unique<AtomicFileWriter>(options.output);
+        if (std::string error = outputs.csv->Open(); !error.empty())
+            return error;
+    }
+    if (options.reportRecord) {
+        const std::string reportPath = ReportPathFor(options.captures.back());
+        outputs.reportPath = PrintablePath(reportPath);
+        outputs.report = std::make_unique<AtomicFileWriter>(reportPath);
+        if (std::string error = outputs.report->Open(); !error.empty())
+            return error;
+    }
+    for (const std::string& capture : options.captures) {
+        if (outputs.csv && outputs.csv->Replaces(capture))
+            return "Cannot write " + PrintablePath(options.output) + ": it is one of the captures";
+        if (outputs.report && outputs.report->Replaces(capture))
+            return "Cannot write " + outputs.reportPath + ": it is " +
+                   (&capture == &options.captures.back() ? "the capture itself" : "one of the captures");
+    }
+    if (outputs.csv && outputs.report && outputs.csv->SameOutput(*outputs.report))
+        return "Cannot write " + outputs.reportPath + ": it is also the output named by -o";
+    return {};
+}
+
+std::string WriteReport(AtomicFileWriter& report, const BeaconRecord& record, char decimalPoint)
+{
     std::array<std::string, kFieldCount> texts;
     for (int field = 1; field <= kFieldCount; ++field)
         texts[static_cast<std::size_t>(field - 1)] = FieldText(field, record.Value(field), decimalPoint);
-    return SaveFile(reportPath, ReportText(texts));
+    std::string error = report.Write(ReportText(texts));
+    return error.empty() ? report.Commit() : error;
+}
+
+std::string Count(std::uint64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
 
-std::string CaptureSummary(const std::string& path, const CaptureStats& stats)
+std::string CaptureSummary(const std::string& path, const CaptureStats& stats, bool unterminatedAtEnd)
 {
-    return path + ": " + std::to_string(stats.frames) + " frames, " + std::to_string(stats.beacons) +
-           " beacons taken, left out: " + std::to_string(stats.timestamps) + " timestamps, " +
+    if (stats.textLog)
+        return PrintablePath(path) + ": " + Count(stats.frames, "frame", "frames") + ", " +
+               Count(stats.beacons, "beacon taken", "beacons taken") +
+               ", left out: " + Count(stats.duplicates, "duplicate", "duplicates") + ", " +
+               std::to_string(stats.notAddressed) + " not addressed to " + kBeaconDestination + ", " +
+               std::to_string(stats.tooShort) + " too short; " +
+               Count(stats.unreadableLines, "unreadable line", "unreadable lines") + ", " +
+               std::to_string(stats.framingFaults) + " with framing faults";
+    return PrintablePath(path) + ": " + Count(stats.frames, "frame", "frames") + ", " +
+           Count(stats.beacons, "beacon taken", "beacons taken") +
+           ", left out: " + Count(stats.timestamps, "timestamp", "timestamps") + ", " +
            std::to_string(stats.notAddressed) + " not addressed to " + kBeaconDestination + ", " +
            std::to_string(stats.tooShort) + " too short; " + std::to_string(stats.framingFaults) +
-           " with framing faults";
+           " with framing faults" + (unterminatedAtEnd ? "; 1 unterminated at the end" : "");
 }
 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, char decimalPoint)
 {
-    for (const std::string& arg : args) {
-        if (arg == "--")
-            break;
-        if (arg == "--help") {
-            out << kUsage;
-            return 0;
-        }
-        if (arg == "--version") {
-            out << "qalix-export " << kVersion << '\n';
-            return 0;
-        }
+    if (const std::optional<std::string> text = HelpOrVersion(args)) {
+        out << *text;
+        return 0;
     }
     ExportOptions options;
     if (const std::string usageError = ParseArguments(args, options); !usageError.empty()) {
         err << "qalix-export: " << usageError << "\n" << kUsage;
         return 2;
     }
-
-    for (const std::string& capture : options.captures) {
-        if (options.output != "-" && SameFile(options.output, capture)) {
-            err << "Cannot write " << options.output << ": it is one of the captures\n";
-            return 1;
-        }
+    if (options.kissServer)
+        return RunLiveExport({*options.kissServer, options.recording, options.receptionTime}, out, err, decimalPoint);
+    Outputs outputs;
+    if (const std::string error = OpenOutputs(options, outputs); !error.empty()) {
+        err << error << '\n';
+        return 1;
     }
 
     int status = 0;
-    CsvSink sink(options.output, out);
+    CsvSink sink(outputs.csv.get(), out);
     std::optional<CsvLineWriter> csvLines;
     if (!options.frames)
         csvLines.emplace(decimalPoint);
@@ -204,8 +304,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         for (const ListedFrame& listed : piece.frames) {
             const KissFrame frame = listed.Frame();
             fateText.clear();
-            AppendFateText(fateText, listed.fate, frame, listed.recordNumber);
-            frameLine.clear();
+            AppendFateText(fateText, listed.fate, frame, listed.recordNumber, listed.line);
+            frameLine.assign(piece.captureColumn);
             AppendFrameLine(frameLine, frame, fateText, listed.receptionTime);
             piece.text.Append(frameLine);
         }
@@ -221,8 +321,16 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     // Large enough that handing over and writing cost little, small enough to stay in the cache.
     constexpr std::size_t kHandOverSize = 256 * 1024;
 
+    RecordSequence sequence;
+    sequence.keepDuplicates = options.keepDuplicates;
     for (const std::string& path : options.captures) {
-        CaptureDecoder decoder;
+        CaptureDecoder decoder(&sequence);
+        const std::string captureColumn = PrintablePath(path) + '\t';  // of the frame listing
+        auto handOver = [&] {
+            output.Hand(pending);
+            pending.captureColumn = captureColumn;  // the piece handed back is one used before
+        };
+        pending.captureColumn = captureColumn;
         auto takeBeacon = [&](const ReceivedBeacon& beacon) {
             ++recordCount;
             if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
@@ -230,24 +338,29 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (!options.frames)
                 pending.beacons.Add(beacon);
         };
-        auto listFrame = [&](const KissFrame& frame, FrameFate fate, const std::optional<std::uint64_t>& time) {
+        auto listFrame = [&](const FrameReport& report) {
             if (options.frames)
-                pending.frames.emplace_back(frame, fate, recordCount + 1, time);
+                pending.frames.emplace_back(report);
+        };
+        auto handOverWhenFull = [&] {
+            if (pending.text.Size() + pending.beacons.Size() + pending.frames.size() * sizeof(ListedFrame) >=
+                kHandOverSize)
+                handOver();
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
             ScanCaptureBlock(decoder, block, takeBeacon, listFrame);
-            if (pending.text.Size() + pending.beacons.Size() + pending.frames.size() * sizeof(ListedFrame) >=
-                kHandOverSize)
-                output.Hand(pending);
+            handOverWhenFull();
             return true;
         });
-        if (options.frames) {
-            if (auto open = UnterminatedFrame(decoder)) {
-                output.Hand(pending);  // its line after those of the frames before it
-                std::string line;
-                AppendFrameLine(line, *open, "unterminated", decoder.pendingTime);
-                pending.text.Append(line);
-            }
+        FinishScan(decoder, takeBeacon, listFrame);
+        // The listing lines of this capture carry its path: none may go out under the next.
+        handOver();
+        const std::optional<KissFrame> unterminated = UnterminatedFrame(decoder);
+        if (options.frames && unterminated) {
+            std::string line = captureColumn;
+            AppendFrameLine(line, *unterminated, "unterminated", decoder.pendingTime);
+            pending.text.Append(line);
+            handOver();
         }
         // Messages to standard error flush standard output first, which the
         // output thread may be writing to: let it finish what it holds.
@@ -256,7 +369,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             err << readError << '\n';
             status = 1;
         } else {
-            err << CaptureSummary(path, decoder.stats) << '\n';
+            err << CaptureSummary(path, decoder.stats, unterminated.has_value()) << '\n';
         }
     }
     output.Hand(pending);
@@ -264,21 +377,24 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (const std::string writeError = sink.Finish(); !writeError.empty()) {
         err << writeError << '\n';
         status = 1;
+    } else if (outputs.csv && !outputs.csv->Notice().empty()) {
+        err << outputs.csv->Notice() << '\n';
     }
 
-    if (options.reportRecord) {
-        std::string reportPath;
+    if (outputs.report) {
         std::string reportError;
         if (!reportRecord)
             reportError = "Cannot write the report: there is no record " + std::to_string(*options.reportRecord) +
                           " (the captures hold " + std::to_string(recordCount) + ")";
         else
-            reportError = WriteReport(options.captures.back(), *reportRecord, decimalPoint, reportPath);
+            reportError = WriteReport(*outputs.report, *reportRecord, decimalPoint);
         if (!reportError.empty()) {
             err << reportError << '\n';
             status = 1;
         } else {
-            err << reportPath << " written\n";
+            if (!outputs.report->Notice().empty())
+                err << outputs.report->Notice() << '\n';
+            err << outputs.reportPath << " written\n";
         }
     }
     return status;

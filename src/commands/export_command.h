@@ -11,9 +11,10 @@ namespace qalix {
 
 inline constexpr const char* kVersion = "0.2";
 
-/// One line about a capture, for the operator: path, frames read, beacons
-/// taken and the frames left out, by reason.
-std::string CaptureSummary(const std::string& path, const CaptureStats& stats);
+/// One line about a capture, for the operator: path (unprintable bytes
+/// escaped), frames read, beacons taken, the frames left out by reason, and
+/// whether the capture ended inside a frame.
+std::string CaptureSummary(const std::string& path, const CaptureStats& stats, bool unterminatedAtEnd);
 
 /// `qalix-export [-o FILE] [--report N] [--time | --frames] CAPTURE...` with `args` not holding the
 /// program's name. The CSV goes to `out` unless -o names a file; messages go

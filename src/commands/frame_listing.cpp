@@ -42,10 +42,11 @@ constexpr std::size_t kLineHeadRoom = 20 + 1 + 20 + 6 + kAddressRoom + 1 + kAddr
 
 std::string FrameListingHeader()
 {
-    return "offset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
+    return "capture\toffset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
 }
 
-void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber)
+void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber,
+                    std::uint64_t line)
 {
     switch (fate) {
     case FrameFate::Beacon: {
@@ -71,13 +72,25 @@ void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, st
     case FrameFate::TooShort:
         out += "too short";
         break;
+    case FrameFate::Duplicate: {
+        char number[20];
+        out += "duplicate of record ";
+        out.append(number, WriteNumber(number, recordNumber));
+        break;
+    }
+    case FrameFate::UnreadableLine: {
+        char number[20];
+        out += "unreadable line ";
+        out.append(number, WriteNumber(number, line));
+        break;
+    }
     }
 }
 
-std::string FateText(FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber)
+std::string FateText(const FrameReport& report)
 {
     std::string text;
-    AppendFateText(text, fate, frame, recordNumber);
+    AppendFateText(text, report.fate, report.frame, report.record, report.line);
     return text;
 }
 
@@ -88,16 +101,19 @@ void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view 
     char* p = WriteNumber(head, frame.offset);
     *p++ = '\t';
     p = WriteNumber(p, frame.length);
-    const unsigned command = frame.bytes.empty() ? 0u : frame.bytes[0];
-    p[0] = '\t';
-    p[1] = '0';
-    p[2] = 'x';
-    p[3] = kHexDigits[command >> 4];
-    p[4] = kHexDigits[command & 0x0F];
-    p[5] = '\t';
-    p += 6;
+    *p++ = '\t';
+    // An unreadable line of a text log has no bytes: no command, no addresses.
+    if (!frame.bytes.empty()) {
+        const unsigned command = frame.bytes[0];
+        p[0] = '0';
+        p[1] = 'x';
+        p[2] = kHexDigits[command >> 4];
+        p[3] = kHexDigits[command & 0x0F];
+        p += 4;
+    }
+    *p++ = '\t';
     // A timestamp frame carries no AX.25 addresses.
-    if (!frame.bytes.empty() && command != kTimestampCommand) {
+    if (!frame.bytes.empty() && frame.bytes[0] != kTimestampCommand) {
         char address[kAddressTextRoom];
         p = WritePrintable(p, {address, WriteAddressText(address, frame.bytes, 2)});
         *p++ = '\t';

@@ -9,19 +9,25 @@
 #include <string_view>
 
 #include "decoder/beacon_decoder.h"
+#include "decoder/capture_decoder.h"
 #include "decoder/kiss_reader.h"
 
 namespace qalix {
 
-/// The header of the frame listing: tab-separated column names, then a line feed.
+/// The header of the frame listing: tab-separated column names, then a line
+/// feed. The first column is the capture's path, which the caller writes
+/// (escaped, then a tab) in front of each AppendFrameLine.
 std::string FrameListingHeader();
 
 /// What became of a frame, for the listing: "record N", "timestamp <time>",
-/// "not addressed to QALIX7" or "too short". `recordNumber` counts beacons.
-std::string FateText(FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber);
+/// "not addressed to QALIX7", "too short", "duplicate of record N" or
+/// "unreadable line N".
+std::string FateText(const FrameReport& report);
 
-/// Appends FateText(fate, frame, recordNumber) to `out`.
-void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber);
+/// Appends the fate text of a frame to `out`: `recordNumber` is the record it
+/// became or repeats, `line` its line in a text log.
+void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber,
+                    std::uint64_t line);
 
 /// Bytes of a frame that FateText and AppendFrameLine read at most: the
 /// command byte, both addresses, a timestamp's time.
@@ -30,13 +36,12 @@ inline constexpr std::size_t kListedFrameBytes = 16;
 /// What the listing line of a frame needs, copied from the frame so that the
 /// line can be made after the reader has moved on.
 struct ListedFrame {
-    ListedFrame(const KissFrame& frame, FrameFate frameFate, std::uint64_t frameRecordNumber,
-                const std::optional<std::uint64_t>& frameReceptionTime)
-        : offset(frame.offset), length(frame.length), badEscape(frame.badEscape), fate(frameFate),
-          recordNumber(frameRecordNumber), receptionTime(frameReceptionTime),
-          kept(static_cast<std::uint8_t>(std::min(frame.bytes.size(), kListedFrameBytes)))
+    explicit ListedFrame(const FrameReport& report)
+        : offset(report.frame.offset), length(report.frame.length), badEscape(report.frame.badEscape),
+          fate(report.fate), recordNumber(report.record), line(report.line), receptionTime(report.receptionTime),
+          kept(static_cast<std::uint8_t>(std::min(report.frame.bytes.size(), kListedFrameBytes)))
     {
-        std::copy_n(frame.bytes.begin(), kept, head.begin());
+        std::copy_n(report.frame.bytes.begin(), kept, head.begin());
     }
 
     /// The frame as the listing sees it: its first bytes only.
@@ -47,6 +52,7 @@ struct ListedFrame {
     bool badEscape;
     FrameFate fate;
     std::uint64_t recordNumber;
+    std::uint64_t line;
     std::optional<std::uint64_t> receptionTime;
     std::uint8_t kept;
     std::array<std::uint8_t, kListedFrameBytes> head{};

@@ -14,6 +14,8 @@ enum class FrameFate {
     Timestamp,     ///< a ground station's timestamp frame (KISS command 9)
     NotAddressed,  ///< a frame of another station
     TooShort,      ///< too short to hold an address, or addressed to us but ending before the first field
+    Duplicate,       ///< text logs: a beacon that another station's line gave already
+    UnreadableLine,  ///< text logs: a line that holds no frame
 };
 
 /// Sorts a decoded frame (KISS command byte first).

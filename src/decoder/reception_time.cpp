@@ -50,10 +50,11 @@ CivilTime CivilTimeOf(std::uint64_t milliseconds)
 
 std::string ReceptionTimeText(std::uint64_t milliseconds)
 {
+    // ISO 8601 writes a year beyond 9999 with its sign; only corrupt timestamps get there.
     const CivilTime t = CivilTimeOf(milliseconds);
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<long long>(t.year),
-                  t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    std::snprintf(text, sizeof text, "%s%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", t.year > 9999 ? "+" : "",
+                  static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
     return text;
 }
 

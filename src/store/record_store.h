@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace qalix {
@@ -29,6 +31,8 @@ struct BeaconRecord {
     /// made up from values.
     std::array<std::uint8_t, kBeaconBytesKept> frame{};
     std::uint16_t frameLength = 0;
+    /// The station that received it, where the capture names one.
+    std::string station;
 
     std::span<const std::uint8_t> FrameBytes() const { return {frame.data(), frameLength}; }
     const std::optional<double>& Value(int field) const { return values[static_cast<std::size_t>(field - 1)]; }
@@ -36,13 +40,17 @@ struct BeaconRecord {
     bool operator==(const BeaconRecord&) const = default;
 };
 
-/// The records of the current Open command, at most kCapacity of them.
+/// The records of the current Open command, at most Capacity() of them.
 /// Beacons beyond the capacity are counted, not stored.
 class RecordStore {
 public:
+    /// The window's limit unless the operator asks for more.
     static constexpr int kCapacity = 1000;
 
-    RecordStore() { records_.reserve(kCapacity); }
+    explicit RecordStore(int capacity = kCapacity) : capacity_(capacity)
+    {
+        records_.reserve(static_cast<std::size_t>(std::min(capacity, kCapacity)));
+    }
 
     /// Starts a new record sequence: no record, nothing left out.
     void Reset()
@@ -55,7 +63,7 @@ public:
     /// it as left out when the store is full.
     bool Append(const BeaconRecord& record)
     {
-        if (RecordCount() >= kCapacity) {
+        if (RecordCount() >= capacity_) {
             ++leftOut_;
             return false;
         }
@@ -63,6 +71,7 @@ public:
         return true;
     }
 
+    int Capacity() const { return capacity_; }
     int RecordCount() const { return static_cast<int>(records_.size()); }
     /// Beacons of this sequence that found no free slot.
     std::uint64_t LeftOut() const { return leftOut_; }
@@ -70,6 +79,7 @@ public:
     const BeaconRecord& Record(int k) const { return records_.at(static_cast<std::size_t>(k - 1)); }
 
 private:
+    int capacity_;
     std::vector<BeaconRecord> records_;
     std::uint64_t leftOut_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include <QColor>
 #include <QRect>
 
 namespace qalix {
@@ -14,6 +15,10 @@ inline QRect TwipRect(int left, int top, int width, int height)
 {
     return {Px(left), Px(top), Px(width), Px(height)};
 }
+
+/// Backgrounds of the value boxes: plain, and the one of the charted field.
+inline const QColor kPlainBox{255, 255, 255};
+inline const QColor kChartedBox{255, 255, 192};
 
 /// Client area of the main window, in twips.
 inline constexpr int kClientWidthTwips = 12405;

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                        test::Append(capture, {0xC0, 0x00, 0xDB});
                        test::WriteBytes(p, capture);
                    },
-                   0, "%: 1 frames, 1 beacons", 1}),
+                   0, "%: 1 frame, 1 beacon taken, left out: 0 timestamps, 0 not addressed to QALIX7, 0 too short; "
+                      "0 with framing faults; 1 unterminated at the end\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Root reads any file, so the program runs as an ordinary user for this case.
@@ -127,15 +128,11 @@ TEST(ExportProgram, CaptureWithoutReadPermission)
     fs::permissions(bad, fs::perms::none);
     fs::permissions(good, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    std::string asUser;
-    if (::geteuid() == 0) {
-        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        const std::string canRun = asUser + "test -x '" + QALIX_EXPORT_PROGRAM + "' 2>/dev/null";
-        if (std::system(canRun.c_str()) != 0)
-            GTEST_SKIP() << "cannot run the program as another user here";
-    }
+    const std::optional<std::string> asUser = test::AsOrdinaryUser();
+    if (!asUser)
+        GTEST_SKIP() << "cannot run the program as another user here";
     const std::string messages = dir.File("messages");
-    const std::string command = asUser + "'" + QALIX_EXPORT_PROGRAM + "' '" + bad + "' '" + good + "' > /dev/null 2> '" +
+    const std::string command = *asUser + "'" + QALIX_EXPORT_PROGRAM + "' '" + bad + "' '" + good + "' > /dev/null 2> '" +
                                 messages + "'";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);

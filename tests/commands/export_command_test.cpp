@@ -174,8 +174,6 @@ TEST_F(ExportCommand, ListsEveryFrameWithItsFate)
     test::Append(capture, {0xC0, 0x00, 0x01});
     test::WriteBytes(first, capture);
 
-    const ExportRun run = Export({"--frames", first, first});
-    EXPECT_EQ(run.status, 0);
     const std::string once =
         "1\t9\t0x09\t\t\t\ttimestamp 2026-03-01T10:00:00.302Z\t\n"
         "12\t225\t0x00\tQALIX7\tN0CALL\t2026-03-01T10:00:00.302Z\trecord %\t\n"
@@ -183,15 +181,23 @@ TEST_F(ExportCommand, ListsEveryFrameWithItsFate)
         "273\t600\t0x00\tQALIX7-3\tN0CALL\t\tnot addressed to QALIX7\tlonger than 512 bytes\n"
         "875\t20\t0x00\tQALIX7\tN0CALL\t\ttoo short\t\n"
         "897\t2\t0x00\t\t\t\tunterminated\t\n";
-    std::string expected = "offset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
-    for (const char* record : {"1", "2"}) {
-        std::string lines = once;
-        lines.replace(lines.find('%'), 1, record);
-        expected += lines;
+    // A second capture whose path needs escaping: a tab in it would shift the columns.
+    const std::string tabbed = dir.File("tab\there.kss");
+    test::WriteBytes(tabbed, capture);
+    std::string expected = "capture\toffset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
+    for (const auto& [path, record] : {std::pair{first, "1"}, {dir.File("tab\\x09here.kss"), "2"}}) {
+        std::istringstream lines(once);
+        for (std::string line; std::getline(lines, line);) {
+            if (const std::size_t mark = line.find('%'); mark != std::string::npos)
+                line.replace(mark, 1, record);
+            expected += path + '\t' + line + '\n';
+        }
     }
+    const ExportRun run = Export({"--frames", first, tabbed});
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected);
-    EXPECT_THAT(run.err, HasSubstr(": 5 frames, 1 beacons taken, left out: 1 timestamps, 2 not addressed to QALIX7, "
-                                   "1 too short; 2 with framing faults\n"));
+    EXPECT_THAT(run.err, HasSubstr(first + ": 5 frames, 1 beacon taken, left out: 1 timestamp, 2 not addressed to "
+                                           "QALIX7, 1 too short; 2 with framing faults; 1 unterminated at the end\n"));
 }
 
 TEST(ExportUsage, ExitCodesAndMessages)
@@ -217,7 +223,8 @@ TEST(ExportUsage, ExitCodesAndMessages)
     }
     const ExportRun help = Export({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] [--time | --frames] CAPTURE...\n"));
+    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] [--time | --frames] "
+                                     "[--keep-duplicates] CAPTURE...\n"));
     EXPECT_EQ(Export({"--version"}).out, "qalix-export 0.2\n");
 }
 

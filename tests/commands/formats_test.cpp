@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/csv_format.h"
+#include "commands/path_text.h"
 #include "commands/report_format.h"
 #include "commands/save_file.h"
 #include "support/temp_dir.h"
@@ -94,6 +95,23 @@ TEST(SaveFile, ReplacesWholeOrLeavesTheOldFile)
     const std::string folder = dir.File("a-folder");
     std::filesystem::create_directory(folder);
     EXPECT_EQ(SaveFile(folder, "x"), "Cannot open " + folder + " for writing: Is a directory");
+}
+
+TEST(PrintablePath, EscapesWhatWouldBreakALineAndKeepsEveryScript)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/data/pass 1 ü € 𝄞.kss", "/data/pass 1 ü € 𝄞.kss"},
+        {"a\nb\tc\rd", "a\\x0Ab\\x09c\\x0Dd"},
+        {"del\x7F", "del\\x7F"},
+        {"back\\slash", "back\\\\slash"},  // so that "\\x0A" is never a newline
+        {"c1\xC2\x85", "c1\\xC2\\x85"},    // NEL: a control character in UTF-8
+        {"latin1 \xFC", "latin1 \\xFC"},  // not UTF-8
+        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+        {"cut \xE2\x82", "cut \\xE2\\x82"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+    };
+    for (const auto& [path, printed] : cases)
+        EXPECT_EQ(PrintablePath(path), printed) << path;
 }
 
 }  // namespace

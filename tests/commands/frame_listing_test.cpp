@@ -68,12 +68,13 @@ TEST_P(FrameLine, IsTheSameFromTheListedBytes)
     longer.resize(longer.size() + 40, 0x5A);
     for (const Bytes& bytes : {c.frame, longer}) {
         const KissFrame frame{bytes, bytes.size(), 77, c.badEscape};
-        for (FrameFate fate : {FrameFate::Beacon, FrameFate::Timestamp, FrameFate::NotAddressed}) {
-            const ListedFrame listed(frame, fate, 12, c.time);
-            std::string whole, kept;
-            AppendFrameLine(whole, frame, FateText(fate, frame, 12), c.time);
-            AppendFrameLine(kept, listed.Frame(), FateText(listed.fate, listed.Frame(), listed.recordNumber),
-                            listed.receptionTime);
+        for (FrameFate fate : {FrameFate::Beacon, FrameFate::Timestamp, FrameFate::NotAddressed, FrameFate::Duplicate}) {
+            const FrameReport report{frame, fate, c.time, 3, 12};
+            const ListedFrame listed(report);
+            std::string whole, kept, keptFate;
+            AppendFrameLine(whole, frame, FateText(report), c.time);
+            AppendFateText(keptFate, listed.fate, listed.Frame(), listed.recordNumber, listed.line);
+            AppendFrameLine(kept, listed.Frame(), keptFate, listed.receptionTime);
             EXPECT_EQ(kept, whole);
         }
     }
@@ -87,14 +88,19 @@ TEST(FateText, NamesWhatBecameOfTheFrame)
     const KissFrame oddFrame{oddTimestamp, oddTimestamp.size(), 0, false};
     const Bytes lateTimestamp = test::TimestampFrame(kYear10000);
     const KissFrame lateFrame{lateTimestamp, lateTimestamp.size(), 0, false};
-    EXPECT_EQ(FateText(FrameFate::Beacon, timestampFrame, 18446744073709551615ull), "record 18446744073709551615");
-    EXPECT_EQ(FateText(FrameFate::Timestamp, timestampFrame, 1), "timestamp 2026-03-01T10:00:00.302Z");
-    EXPECT_EQ(FateText(FrameFate::Timestamp, oddFrame, 1), "timestamp");
-    EXPECT_EQ(FateText(FrameFate::Timestamp, lateFrame, 1), "timestamp " + ReceptionTimeText(kYear10000));
-    EXPECT_EQ(FateText(FrameFate::NotAddressed, oddFrame, 1), "not addressed to QALIX7");
-    EXPECT_EQ(FateText(FrameFate::TooShort, oddFrame, 1), "too short");
+    auto fate = [](FrameFate f, const KissFrame& frame, std::uint64_t record, std::uint64_t line = 0) {
+        return FateText(FrameReport{frame, f, std::nullopt, line, record});
+    };
+    EXPECT_EQ(fate(FrameFate::Beacon, timestampFrame, 18446744073709551615ull), "record 18446744073709551615");
+    EXPECT_EQ(fate(FrameFate::Timestamp, timestampFrame, 1), "timestamp 2026-03-01T10:00:00.302Z");
+    EXPECT_EQ(fate(FrameFate::Timestamp, oddFrame, 1), "timestamp");
+    EXPECT_EQ(fate(FrameFate::Timestamp, lateFrame, 1), "timestamp " + ReceptionTimeText(kYear10000));
+    EXPECT_EQ(fate(FrameFate::NotAddressed, oddFrame, 1), "not addressed to QALIX7");
+    EXPECT_EQ(fate(FrameFate::TooShort, oddFrame, 1), "too short");
+    EXPECT_EQ(fate(FrameFate::Duplicate, oddFrame, 4), "duplicate of record 4");
+    EXPECT_EQ(fate(FrameFate::UnreadableLine, KissFrame{}, 0, 17), "unreadable line 17");
     std::string appended = "x";
-    AppendFateText(appended, FrameFate::Beacon, oddFrame, 7);
+    AppendFateText(appended, FrameFate::Beacon, oddFrame, 7, 0);
     EXPECT_EQ(appended, "xrecord 7");
 }
 

@@ -20,6 +20,9 @@ TEST(ReceptionTimeText, WritesIso8601ToTheMillisecond)
     EXPECT_EQ(ReceptionTimeText(951782400000 - 1), "2000-02-28T23:59:59.999Z");
     EXPECT_EQ(ReceptionTimeText(951782400000), "2000-02-29T00:00:00.000Z");  // a leap day
     EXPECT_EQ(ReceptionTimeText(4102444800000), "2100-01-01T00:00:00.000Z");
+    // Beyond 9999 only corrupt timestamps go; the year then takes its sign.
+    EXPECT_EQ(ReceptionTimeText(253402300800000 - 1), "9999-12-31T23:59:59.999Z");
+    EXPECT_EQ(ReceptionTimeText(253402300800000), "+10000-01-01T00:00:00.000Z");
 }
 
 TEST(WriteReceptionTime, GivesReceptionTimeTextUpToTheYear9999)

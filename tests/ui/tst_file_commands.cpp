@@ -1,41 +1,105 @@
 // SPDX-License-Identifier: MIT
 // The window's file commands on real capture files: Open (through the chooser
 // seam), the load with its event passes, Write TLM File and Write CSV File.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "support/frame_builder.h"
+#include "support/temp_dir.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 using namespace qalix;
 using namespace qalix::test;
 
 namespace {
 
-// A beacon that says which it is: field 2 (the command counter) holds `number`,
-// field 5 (battery voltage) the raw byte number % 256.
-Bytes NumberedBeacon(int number)
+// `count` numbered beacons from `first` on, each after `padding` frames of another station.
+Bytes CaptureBytes(int first, int count, int padding = 0)
 {
-    Bytes frame = BeaconFrame();
-    SetAt(frame, 28, static_cast<std::uint8_t>(number & 0xFF));
-    SetAt(frame, 29, static_cast<std::uint8_t>(number >> 8));
-    SetAt(frame, 45, static_cast<std::uint8_t>(number % 256));
-    return frame;
+    Bytes bytes;
+    const Bytes other = KissEncode(UiFrame("N0CALL", 0, "QALIX7", 200));
+    for (int n = first; n < first + count; ++n) {
+        for (int p = 0; p < padding; ++p)
+            Append(bytes, other);
+        Append(bytes, KissEncode(NumberedBeacon(n)));
+    }
+    return bytes;
 }
+
+// The writer of a FIFO: once a reader holds it open and `delay` has passed,
+// it writes `bytes` and then pauses with the FIFO open for `hold`, or until
+// it is destroyed.
+class FifoWriter {
+public:
+    FifoWriter(std::string path, Bytes bytes, std::chrono::milliseconds delay, std::chrono::milliseconds hold)
+        : thread_([this, path, bytes, delay, hold] { Run(path, bytes, delay, hold); })
+    {
+    }
+    ~FifoWriter()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void Run(const std::string& path, const Bytes& bytes, std::chrono::milliseconds delay,
+             std::chrono::milliseconds hold)
+    {
+        std::unique_lock lock(mutex_);
+        const auto finished = [this] { return finished_; };
+        if (wake_.wait_for(lock, delay, finished))
+            return;
+        int fd = -1;
+        // Without a reader the opening fails at once (ENXIO); try again until one comes.
+        while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+            if (wake_.wait_for(lock, std::chrono::milliseconds(10), finished))
+                return;
+        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            qWarning("the FIFO took only part of the bytes");
+        wake_.wait_for(lock, hold, finished);
+        ::close(fd);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool finished_ = false;
+    std::thread thread_;  // last: it starts once the members above exist
+};
 
 QByteArray ReadAll(const QString& path)
 {
@@ -56,6 +120,8 @@ private slots:
     void cancelChangesNothing();
     void unreadableCaptureIsNamedAndOthersRead();
     void beaconsBeyondTheStoreAreCounted();
+    void raisedLimitKeepsEveryRecordWorking();
+    void openDialogOffersTheCaptureFilters();
     void reportAndCsvMatchExpectedFiles_data();
     void reportAndCsvMatchExpectedFiles();
     void reportNeedsAnInputFile();
@@ -66,19 +132,23 @@ private slots:
     void closingStopsALoad();
     void droppedFilesAreOpened();
     void sampleSession();
+    void navigatorKeepsItsPlaceAcrossALongLoad();
+    void liveSourcesNeverHoldTheWindow_data();
+    void liveSourcesNeverHoldTheWindow();
+    void nonUtf8NamesReachTheFileSystem();
+    void longErrorMessageFitsTheScreen_data();
+    void longErrorMessageFitsTheScreen();
+    void csvNeverReplacesALoadedCapture();
+    void reportNeedsARecord_data();
+    void reportNeedsARecord();
+    void relativeNamesAreNamedInFull();
 
 private:
     // Writes `count` numbered beacons from `first` on, each after `padding`
     // frames of another station, into a file of the temporary folder.
     QString WriteCapture(const QString& name, int first, int count, int padding = 0)
     {
-        Bytes bytes;
-        const Bytes other = KissEncode(UiFrame("N0CALL", 0, "QALIX7", 200));
-        for (int n = first; n < first + count; ++n) {
-            for (int p = 0; p < padding; ++p)
-                Append(bytes, other);
-            Append(bytes, KissEncode(NumberedBeacon(n)));
-        }
+        const Bytes bytes = CaptureBytes(first, count, padding);
         const QString path = m_dir->filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -208,8 +278,9 @@ void TestFileCommands::beaconsBeyondTheStoreAreCounted()
     Open({a, b});
     QCOMPARE(m_window->Store().RecordCount(), 1000);
     QCOMPARE(notices.count(), 1);
-    QVERIFY2(notices.at(0).at(0).toString().startsWith("3 further beacons were left out"),
-             qPrintable(notices.at(0).at(0).toString()));
+    QCOMPARE(notices.at(0).at(0).toString(),
+             QString("3 further beacons were left out: the window keeps the first 1000 records. Start qalix-decoder "
+                     "with --max-records N to keep up to 1000000; qalix-export has no limit."));
     Find<QScrollBar>("HScroll1")->triggerAction(QAbstractSlider::SliderToMaximum);
     QCOMPARE(Text("Text2"), QString("#1000 / 1000"));
     QCOMPARE(ShownNumber(), QString("1000"));
@@ -217,6 +288,53 @@ void TestFileCommands::beaconsBeyondTheStoreAreCounted()
     Open({a});  // a new command starts a new count
     QCOMPARE(notices.count(), 1);
     QCOMPARE(m_window->Store().RecordCount(), 600);
+}
+
+// qalix-decoder --max-records 5000: navigator, panel, chart and CSV take them all.
+void TestFileCommands::raisedLimitKeepsEveryRecordWorking()
+{
+    m_window = std::make_unique<Form1>('.', 5000);
+    m_window->show();
+    QSignalSpy notices(m_window.get(), &Form1::noticeOccurred);
+    Open({WriteCapture("a.kss", 1, 3000), WriteCapture("b.kss", 3001, 2003)});
+    QCOMPARE(m_window->Store().RecordCount(), 5000);
+    QCOMPARE(notices.count(), 1);
+    QVERIFY2(notices.at(0).at(0).toString().startsWith("3 further beacons were left out: the window keeps the first 5000 records."),
+             qPrintable(notices.at(0).at(0).toString()));
+    auto* navigator = Find<QScrollBar>("HScroll1");
+    QCOMPARE(navigator->maximum(), 5000);
+    navigator->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(Text("Text2"), QString("#5000 / 5000"));
+    QCOMPARE(ShownNumber(), QString("5000"));
+    navigator->setValue(4321);
+    QCOMPARE(ShownNumber(), QString("4321"));
+    auto* line = qobject_cast<QLineSeries*>(Find<QChartView>("MSChart1")->chart()->series().at(0));
+    QCOMPARE(line->count(), 5000);
+    QCOMPARE(line->at(4999), QPointF(5000, *m_window->Store().Record(5000).Value(5)));
+    Action("WriteCSVFile")->trigger();
+    const QByteArray csv = ReadAll("all_qalix.csv");
+    QCOMPARE(csv.count("\r\n"), 5001);
+    const QList<QByteArray> last = csv.chopped(2).split('\n').last().split(';');
+    QCOMPARE(last.at(1), QByteArray("5000.00"));  // the command counter of record 5000
+}
+
+// The Open dialog offers KISS logs, text files, all files and text frame logs.
+void TestFileCommands::openDialogOffersTheCaptureFilters()
+{
+    QStringList filters;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    m_window = std::make_unique<Form1>('.');  // with its own file dialog
+    m_window->show();
+    Action("MenuFileOpen")->trigger();
+    QCOMPARE(filters, QStringList({"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*)",
+                                   "Frame Logs (*.csv *.txt *.hex)"}));
+    QCOMPARE(m_window->Store().RecordCount(), 0);
 }
 
 void TestFileCommands::reportAndCsvMatchExpectedFiles_data()
@@ -284,7 +402,7 @@ void TestFileCommands::writeFailuresAreReported()
     QCOMPARE(errors.count(), 2);
     QVERIFY2(errors.at(0).at(0).toString().startsWith("Cannot open " + m_dir->filePath("a.tlm") + " for writing: "),
              qPrintable(errors.at(0).at(0).toString()));
-    QVERIFY2(errors.at(1).at(0).toString().startsWith("Cannot open all_qalix.csv for writing: "),
+    QVERIFY2(errors.at(1).at(0).toString().startsWith("Cannot open " + m_dir->filePath("all_qalix.csv") + " for writing: "),
              qPrintable(errors.at(1).at(0).toString()));
     QCOMPARE(Text("Text4"), a);
 
@@ -464,6 +582,190 @@ void TestFileCommands::sampleSession()
     QCOMPARE(ReadAll(m_dir->filePath("pass.tlm")).count("\r\n"), 19);
     Action("MenuFileExit")->trigger();
     QVERIFY(!m_window->isVisible());
+}
+
+// The event passes of a load split it anywhere; the position the operator
+// chose stays where it was.
+void TestFileCommands::navigatorKeepsItsPlaceAcrossALongLoad()
+{
+    const QString a = WriteCapture("a.kss", 1, 900, 20);  // about 4 MiB: many blocks
+    Open({a});
+    Find<QScrollBar>("HScroll1")->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(Text("Text2"), QString("#900 / 900"));
+
+    m_window->SetEventInterval(std::chrono::milliseconds(0));
+    int passes = 0;
+    connect(m_window.get(), &Form1::loadProgress, this, [&] { ++passes; });
+    Open({a});
+    QVERIFY2(passes > 5, qPrintable(QString::number(passes)));
+    QCOMPARE(Text("Text2"), QString("#900 / 900"));
+    QCOMPARE(ShownNumber(), QString("900"));
+}
+
+void TestFileCommands::liveSourcesNeverHoldTheWindow_data()
+{
+    QTest::addColumn<QString>("source");  // "FIFO", or a device
+    QTest::addColumn<int>("beacons");     // the FIFO's writer sends these, then pauses
+    QTest::addColumn<bool>("byExit");     // "Exit", or the close box
+    QTest::newRow("FIFO whose writer pauses, Exit") << "FIFO" << 3 << true;
+    QTest::newRow("FIFO whose writer pauses, close box") << "FIFO" << 3 << false;
+    QTest::newRow("FIFO without a writer, Exit") << "FIFO" << 0 << true;
+    QTest::newRow("FIFO without a writer, close box") << "FIFO" << 0 << false;
+    QTest::newRow("endless device, Exit") << "/dev/zero" << 0 << true;
+    QTest::newRow("endless device, close box") << "/dev/zero" << 0 << false;
+}
+
+// A capture that keeps the load waiting or never ends: the window answers
+// in passes, refuses a second Open, and Exit or the close box end the
+// program at once, as when it was started with the capture's name.
+void TestFileCommands::liveSourcesNeverHoldTheWindow()
+{
+    QFETCH(QString, source);
+    QFETCH(int, beacons);
+    QFETCH(bool, byExit);
+    QString path = source;
+    std::optional<FifoWriter> writer;
+    if (source == "FIFO") {
+        path = m_dir->filePath("live.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        // Without a writer, one comes only after 5 s: a load that waits for it ends then.
+        const auto delay = std::chrono::milliseconds(beacons > 0 ? 0 : 5000);
+        writer.emplace(QFile::encodeName(path).toStdString(), CaptureBytes(1, beacons), delay,
+                       std::chrono::milliseconds(5000));
+    }
+    const QString other = WriteCapture("other.kss", 1, 2);
+    int passes = 0;
+    bool stopped = false;
+    bool secondOpenTaken = false;
+    QElapsedTimer sinceStop;
+    connect(m_window.get(), &Form1::loadProgress, this, [&] {
+        if (stopped || ++passes < 5 || m_window->Store().RecordCount() < beacons)
+            return;
+        stopped = true;
+        m_window->OpenCaptures({other});
+        secondOpenTaken = m_window->FileList() != QStringList{path};
+        sinceStop.start();
+        if (byExit)
+            Action("MenuFileExit")->trigger();
+        else
+            m_window->windowHandle()->close();
+    });
+    QTimer start;
+    start.setSingleShot(true);
+    connect(&start, &QTimer::timeout, m_window.get(), [&] { m_window->OpenCaptures({path}); });
+    start.start(0);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    watchdog.start(15000);
+    const int status = QApplication::exec();
+    const qint64 ms = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+    writer.reset();
+    QVERIFY2(stopped, "the load held the window");
+    QCOMPARE(status, 0);
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("the program ended %1 ms after the stop").arg(ms)));
+    QVERIFY(!secondOpenTaken);
+    QCOMPARE(m_window->Store().RecordCount(), beacons);
+    QVERIFY(!m_window->IsLoading());
+    QVERIFY(!m_window->isVisible());
+}
+
+// Names that are no valid text in the user's encoding come from the command
+// line as the system's own bytes and reach the file system unchanged.
+void TestFileCommands::nonUtf8NamesReachTheFileSystem()
+{
+    const std::string folder = QFile::encodeName(m_dir->path()).toStdString();
+    const std::string name = "caf\xe9.kss";
+    WriteBytes(folder + "/" + name, CaptureBytes(1, 3));
+    QSignalSpy errors(m_window.get(), &Form1::errorOccurred);
+    m_window->OpenNativeCaptures({folder + "/" + name, name});  // the second from the working directory
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(m_window->Store().RecordCount(), 6);
+    Action("WriteTLMFile")->trigger();
+    QVERIFY(std::filesystem::exists(folder + "/caf\xe9.tlm"));
+    // QTemporaryDir cannot remove what it cannot name.
+    std::filesystem::remove(folder + "/caf\xe9.tlm");
+    std::filesystem::remove(folder + "/" + name);
+}
+
+void TestFileCommands::longErrorMessageFitsTheScreen_data()
+{
+    QTest::addColumn<int>("captures");
+    QTest::addColumn<int>("nameLength");
+    QTest::newRow("300 unreadable captures") << 300 << 12;
+    QTest::newRow("a name of 4000 characters") << 1 << 4000;
+}
+
+void TestFileCommands::longErrorMessageFitsTheScreen()
+{
+    QFETCH(int, captures);
+    QFETCH(int, nameLength);
+    QStringList paths;
+    for (int i = 0; i < captures; ++i)
+        paths << m_dir->filePath(QStringLiteral("gone/%1").arg(i).leftJustified(nameLength, 'x'));
+    QSignalSpy errors(m_window.get(), &Form1::errorOccurred);
+    Open(paths);
+    QCOMPARE(errors.count(), 1);  // one message for the command
+    const QString message = errors.at(0).at(0).toString();
+    QCOMPARE(message.count('\n'), captures - 1);
+
+    std::unique_ptr<QMessageBox> box(FittingMessageBox(QMessageBox::Warning, message, m_window.get()));
+    const QSize size = box->sizeHint();
+    const QRect screen = m_window->screen()->availableGeometry();
+    QVERIFY2(size.width() <= screen.width() && size.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2 on a screen of %3 x %4")
+                            .arg(size.width()).arg(size.height()).arg(screen.width()).arg(screen.height())));
+    QCOMPARE(box->detailedText(), message);  // every name is still there to read
+    QVERIFY2(box->text().startsWith("Cannot read /"), qPrintable(box->text()));
+}
+
+void TestFileCommands::csvNeverReplacesALoadedCapture()
+{
+    const QString capture = WriteCapture("all_qalix.csv", 1, 3);
+    const QByteArray before = ReadAll(capture);
+    QSignalSpy errors(m_window.get(), &Form1::errorOccurred);
+    for (const QString& name : {capture, QString("all_qalix.csv")}) {  // also named from the working directory
+        Open({WriteCapture("a.kss", 1, 2), name});
+        Action("WriteCSVFile")->trigger();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.takeFirst().at(0).toString(), "Cannot write " + capture + ": it is one of the captures");
+        QCOMPARE(ReadAll(capture), before);
+    }
+    Open({WriteCapture("a.kss", 1, 2)});  // once no longer loaded, it is written over
+    Action("WriteCSVFile")->trigger();
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(ReadAll(capture).count("\r\n"), 3);
+}
+
+void TestFileCommands::reportNeedsARecord_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("beacons");
+    QTest::newRow("missing capture") << "gone.kss" << -1;
+    QTest::newRow("capture without beacons") << "empty.kss" << 0;
+}
+
+void TestFileCommands::reportNeedsARecord()
+{
+    QFETCH(QString, name);
+    QFETCH(int, beacons);
+    Open({WriteCapture("a.kss", 1, 2)});  // a record on show first
+    const QString capture = beacons < 0 ? m_dir->filePath(name) : WriteCapture(name, 1, beacons);
+    Open({capture});
+    Action("WriteTLMFile")->trigger();
+    QCOMPARE(Text("Text4"), QString("no record to write"));
+    QCOMPARE(QDir(m_dir->path()).entryList({"*.tlm"}, QDir::Files), QStringList());
+}
+
+void TestFileCommands::relativeNamesAreNamedInFull()
+{
+    WriteCapture("a.kss", 1, 2);
+    QSignalSpy errors(m_window.get(), &Form1::errorOccurred);
+    Open({"a.kss", "gone.kss"});
+    QCOMPARE(m_window->FileList(), QStringList({m_dir->filePath("a.kss"), m_dir->filePath("gone.kss")}));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             "Cannot read " + m_dir->filePath("gone.kss") + ": No such file or directory");
 }
 
 QTEST_MAIN(TestFileCommands)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window with records put straight into its store: layout, record display,
 // navigation, field selection, chart and the about window.
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -8,20 +9,28 @@
 #include <QBarSet>
 #include <QChartView>
 #include <QCheckBox>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionFrame>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QTimer>
 #include <QValueAxis>
+#include <QWindow>
 
 #include "decoder/field_catalogue.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
+#include "ui/program_icon.h"
 #include "ui/window_layout.h"
 
 using namespace qalix;
@@ -42,6 +51,52 @@ BeaconRecord NumberedRecord(double base)
     return record;
 }
 
+// Where a line edit lays out its text, as QLineEdit::paintEvent does.
+QRect TextLine(QLineEdit* box)
+{
+    QStyleOptionFrame panel;
+    panel.initFrom(box);
+    panel.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, box) : 0;
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &panel, box);
+    return contents.marginsRemoved(box->textMargins()).adjusted(2, 1, -2, -1);
+}
+
+// Qt's warnings while it lives, caught instead of printed.
+class WarningCatcher {
+public:
+    WarningCatcher() : previous_(qInstallMessageHandler(Catch)) { active_ = this; }
+    ~WarningCatcher()
+    {
+        qInstallMessageHandler(previous_);
+        active_ = nullptr;
+    }
+    QStringList warnings;
+
+private:
+    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (active_ && type != QtDebugMsg && type != QtInfoMsg)
+            active_->warnings << message;
+    }
+    static inline WarningCatcher* active_ = nullptr;
+    QtMessageHandler previous_;
+};
+
+// The paint events of one widget, with the region each one repaints.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 QList<QWidget*> VisibleInfoWindows()
 {
     QList<QWidget*> found;
@@ -61,6 +116,10 @@ private slots:
     void cleanup();
 
     void startsEmpty();
+    void keysRunTheirCommands_data();
+    void keysRunTheirCommands();
+    void iconsAreSharpOnScalingScreens();
+    void textsShowWhole();
     void rowsFollowTheLayoutTable();
     void nothingButTheLayoutLiesOutsideTheClientArea();
     void showRecordTexts_data();
@@ -74,6 +133,17 @@ private slots:
     void checkBoxSwitchesBarsAndLine();
     void aboutWindowHasOneInstance();
     void exitClosesEveryWindow();
+    void positionTextShowsWhole_data();
+    void positionTextShowsWhole();
+    void navigatorKeysAndWheel_data();
+    void navigatorKeysAndWheel();
+    void longValueTextsShowTheirStart_data();
+    void longValueTextsShowTheirStart();
+    void chartDrawing_data();
+    void chartDrawing();
+    void barRedrawsKeepTheChartsSize();
+    void closeBoxEndsTheProgramAtOnce_data();
+    void closeBoxEndsTheProgramAtOnce();
 
 private:
     template <class T>
@@ -90,6 +160,21 @@ private:
     QLineSeries* Line() { return qobject_cast<QLineSeries*>(Chart()->series().at(0)); }
     QBarSeries* Bars() { return qobject_cast<QBarSeries*>(Chart()->series().at(1)); }
     QAction* Action(const char* name) { return m_window->findChild<QAction*>(name); }
+    // The texts of the chart's axis labels: left of the plot (values) or below it (records).
+    QStringList AxisLabels(Qt::Orientation axis)
+    {
+        const QRectF plot = Chart()->plotArea();
+        QStringList labels;
+        for (QGraphicsItem* item : Chart()->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                continue;
+            const QRectF place = text->sceneBoundingRect();
+            if (axis == Qt::Vertical ? place.right() <= plot.left() : place.top() >= plot.bottom())
+                labels << text->toPlainText();
+        }
+        return labels;
+    }
     void Load(int count, double step = 1)
     {
         m_window->Store().Reset();
@@ -147,10 +232,103 @@ void TestMainWindow::startsEmpty()
     for (QAction* a : m_window->menuBar()->actions())
         menus << a->text();
     QCOMPARE(menus, QStringList({"File", "TLM File", "Info"}));
-    for (const char* entry : {"MenuFileOpen", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"}) {
+    // The keys desktop users expect, besides the menus; the two writers have none.
+    const std::pair<const char*, QKeySequence> keys[] = {{"MenuFileOpen", QKeySequence("Ctrl+O")},
+                                                         {"MenuFileExit", QKeySequence("Ctrl+Q")},
+                                                         {"WriteCSVFile", QKeySequence()},
+                                                         {"WriteTLMFile", QKeySequence()},
+                                                         {"MnuInfo", QKeySequence("F1")}};
+    for (const auto& [entry, key] : keys) {
         QVERIFY2(Action(entry), entry);
-        QVERIFY(Action(entry)->shortcut().isEmpty());
+        QCOMPARE(Action(entry)->shortcut(), key);
     }
+}
+
+void TestMainWindow::keysRunTheirCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << "open";
+    QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << "info";
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "exit";
+}
+
+void TestMainWindow::keysRunTheirCommands()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, command);
+    int dialogs = 0;
+    m_window->SetCaptureChooser([&dialogs](QWidget*) {
+        ++dialogs;
+        return QStringList();
+    });
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(dialogs, command == "open" ? 1 : 0);
+    QCOMPARE(VisibleInfoWindows().size(), command == "info" ? 1 : 0);
+    QCOMPARE(m_window->isVisible(), command != "exit");
+}
+
+// On a screen of ratio 2 the icons show a picture painted for it, not one
+// of 64 pixels enlarged.
+void TestMainWindow::iconsAreSharpOnScalingScreens()
+{
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap icon = m_window->windowIcon().pixmap(QSize(64, 64), ratio);
+        QCOMPARE(icon.size(), QSize(64, 64) * ratio);
+        QCOMPARE(icon.devicePixelRatio(), ratio);
+        QCOMPARE(icon.toImage().convertToFormat(QImage::Format_ARGB32),
+                 ProgramPicture(ratio).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))  // the run on a screen of ratio 2
+        QCOMPARE(m_window->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    Action("MnuInfo")->trigger();
+    auto* picture = VisibleInfoWindows().at(0)->findChild<QLabel*>("Image1");
+    QCOMPARE(picture->pixmap().devicePixelRatio(), picture->devicePixelRatioF());
+    QCOMPARE(picture->pixmap().deviceIndependentSize(), QSizeF(64, 64));
+}
+
+// Every caption and label of both windows shows whole in its place, at every
+// ratio of screen pixels (fonts round differently on a screen of ratio 2).
+void TestMainWindow::textsShowWhole()
+{
+    Action("MnuInfo")->trigger();
+    // How far the ink of `text` reaches: a trailing blank needs no room.
+    const auto needed = [](const QWidget* w, const QString& text) { return w->fontMetrics().tightBoundingRect(text).right() + 1; };
+    QStringList cut;
+    for (QWidget* window : {static_cast<QWidget*>(m_window.get()), VisibleInfoWindows().at(0)}) {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible())
+                continue;
+            // Where the button's style puts its text, beside the indicator.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const bool radio = qobject_cast<QRadioButton*>(button);
+            const QRect text = button->style()->subElementRect(
+                radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+            if (needed(button, button->text()) > text.width())
+                cut << QStringLiteral("%1 needs %2 of %3").arg(button->objectName()).arg(needed(button, button->text())).arg(text.width());
+        }
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (needed(label, label->text()) > label->contentsRect().width())
+                cut << QStringLiteral("%1 needs %2 of %3").arg(label->objectName()).arg(needed(label, label->text())).arg(label->contentsRect().width());
+        }
+        for (QGroupBox* group : window->findChildren<QGroupBox*>()) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxLabel;
+            option.textAlignment = group->alignment();
+            const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            if (needed(group, group->title()) > title.width() || title.right() >= group->width())
+                cut << group->objectName();
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
 void TestMainWindow::rowsFollowTheLayoutTable()
@@ -299,13 +477,17 @@ void TestMainWindow::positionTipShowsReceptionTime()
     timed.receptionTime = 1772359200302;  // 2026-03-01T10:00:00.302Z
     m_window->Store().Append(timed);
     m_window->Store().Append(BeaconRecord{});
+    timed.station = "N0CALL-ST";  // a text log's station
+    m_window->Store().Append(timed);
     m_window->FinishLoad();
     auto* position = Find<QLineEdit>("Text2");
-    QCOMPARE(position->text(), QString("#1 / 2"));
+    QCOMPARE(position->text(), QString("#1 / 3"));
     QCOMPARE(position->toolTip(), QString("received 2026-03-01T10:00:00.302Z"));
     Find<QScrollBar>("HScroll1")->setValue(2);
-    QCOMPARE(position->text(), QString("#2 / 2"));
+    QCOMPARE(position->text(), QString("#2 / 3"));
     QCOMPARE(position->toolTip(), QString("no reception time"));
+    Find<QScrollBar>("HScroll1")->setValue(3);
+    QCOMPARE(position->toolTip(), QString("received 2026-03-01T10:00:00.302Z by N0CALL-ST"));
 }
 
 void TestMainWindow::loadKeepsNavigatorWithinRecords()
@@ -439,6 +621,274 @@ void TestMainWindow::exitClosesEveryWindow()
     QCOMPARE(VisibleInfoWindows().size(), 1);
     Action("MenuFileExit")->trigger();
     QVERIFY(VisibleInfoWindows().isEmpty());
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::positionTextShowsWhole_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("last of the store's limit") << 1000 << 1000 << "#1000 / 1000";
+    QTest::newRow("three digits of four") << 1000 << 100 << "#100 / 1000";
+    QTest::newRow("three of three") << 999 << 999 << "#999 / 999";
+    // With a raised limit: six digits twice fit only in a narrower cut.
+    QTest::newRow("six digits of six") << 100000 << 99999 << "#99999 / 100000";
+    QTest::newRow("six digits, last") << 100000 << 100000 << "#100000 / 100000";
+}
+
+void TestMainWindow::positionTextShowsWhole()
+{
+    QFETCH(int, records);
+    QFETCH(int, position);
+    QFETCH(QString, text);
+    if (records > RecordStore::kCapacity) {
+        m_window = std::make_unique<Form1>('.', records);
+        m_window->show();
+    }
+    Load(records);
+    Find<QScrollBar>("HScroll1")->setValue(position);
+    auto* box = Find<QLineEdit>("Text2");
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->geometry(), QRect(648, 656, 65, 19));  // in its place
+    box->grab();  // lays the text out as on the screen
+    const QRect line = TextLine(box);
+    QCOMPARE(box->cursorPositionAt(QPoint(line.left() + 1, line.center().y())), 0);
+    QCOMPARE(box->cursorPositionAt(QPoint(line.right(), line.center().y())), text.size());
+    QVERIFY(QFontMetrics(box->font()).horizontalAdvance(text) <= line.width());
+}
+
+void TestMainWindow::navigatorKeysAndWheel_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("wheel");
+    QTest::addColumn<int>("position");
+    // From record 50 of 100: back is towards record 1.
+    QTest::newRow("Left") << int(Qt::Key_Left) << 0 << 49;
+    QTest::newRow("Right") << int(Qt::Key_Right) << 0 << 51;
+    QTest::newRow("Up") << int(Qt::Key_Up) << 0 << 49;
+    QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 51;
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << 0 << 49;
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << 0 << 51;
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0 << 1;
+    QTest::newRow("End") << int(Qt::Key_End) << 0 << 100;
+    QTest::newRow("wheel up") << 0 << 120 << 49;
+    QTest::newRow("wheel down") << 0 << -120 << 51;
+}
+
+void TestMainWindow::navigatorKeysAndWheel()
+{
+    QFETCH(int, key);
+    QFETCH(int, wheel);
+    QFETCH(int, position);
+    Load(100);
+    auto* navigator = Find<QScrollBar>("HScroll1");
+    navigator->setValue(50);
+    navigator->setFocus();
+    if (key != 0) {
+        QTest::keyClick(navigator, Qt::Key(key));
+    } else {
+        const QPointF centre = navigator->rect().center();
+        QWheelEvent turn(centre, navigator->mapToGlobal(centre), QPoint(), QPoint(0, wheel), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(navigator, &turn);
+    }
+    QCOMPARE(navigator->value(), position);
+    QCOMPARE(Find<QLineEdit>("Text2")->text(), QStringLiteral("#%1 / 100").arg(position));
+    QCOMPARE(Box(5)->text(), QStringLiteral("%1.00").arg(position + 5));
+}
+
+void TestMainWindow::longValueTextsShowTheirStart_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("uptime of six digits") << 3 << 298261.5986 << "298261.5986";
+    QTest::newRow("uptime of four digits") << 3 << 1234.5678 << "1234.5678";
+    QTest::newRow("voltage of six digits") << 5 << 123456.78 << "123456.78";
+}
+
+void TestMainWindow::longValueTextsShowTheirStart()
+{
+    QFETCH(int, field);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    BeaconRecord record;
+    record.Value(field) = value;
+    m_window->Store().Append(record);
+    m_window->ShowRecord(1);
+    QLineEdit* box = Box(field);
+    QCOMPARE(box->text(), text);
+    box->grab();  // lays the text out as on the screen
+    const QRect line = TextLine(box);
+    QCOMPARE(box->cursorPositionAt(QPoint(line.left() + 1, line.center().y())), 0);
+}
+
+void TestMainWindow::chartDrawing_data()
+{
+    QTest::addColumn<char>("decimalPoint");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("bars");
+    QTest::addColumn<QList<double>>("values");  // NaN: the record has no value
+    const double gap = qQNaN();
+    QList<double> thousand;
+    for (int r = 0; r < 1000; ++r)
+        thousand << 3.2 + (r % 97) * 0.013;
+    QTest::newRow("fresh window, B ticked") << '.' << 0 << true << QList<double>{};
+    QTest::newRow("dotted line with gaps") << '.' << 5 << false << QList<double>{7.5, gap, 7.6, 7.7, gap, gap, 7.9, 8.0};
+    QTest::newRow("flat field, decimal comma") << ',' << 5 << false << QList<double>(30, 7.61);
+    QTest::newRow("two-valued switch") << '.' << 30 << false << QList<double>{0, 1, 1, 0, 1, 0};
+    QTest::newRow("bars below zero, decimal comma") << ',' << 23 << true << QList<double>{-21, -18, -15, -19};
+    QTest::newRow("thousand records, decimal comma") << ',' << 7 << false << thousand;
+}
+
+// Whatever is charted: no warning, no piece of an old drawing left on the
+// screen, the group's border in view, labels with the boxes' decimal
+// separator, no record number without records, and a range of round numbers
+// with room around the values.
+void TestMainWindow::chartDrawing()
+{
+    QFETCH(char, decimalPoint);
+    QFETCH(int, field);
+    QFETCH(bool, bars);
+    QFETCH(QList<double>, values);
+    m_window = std::make_unique<Form1>(decimalPoint);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::qWait(20);
+    for (double v : values) {
+        BeaconRecord record;
+        if (!qIsNaN(v))
+            record.Value(field) = v;
+        m_window->Store().Append(record);
+    }
+
+    auto catcher = std::make_unique<WarningCatcher>();
+    PaintSpy paints(Find<QChartView>("MSChart1")->viewport());
+    if (field > 0) {
+        m_window->FinishLoad();
+        m_window->SelectField(field);
+    }
+    if (bars)
+        QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    QTRY_VERIFY(!paints.regions.isEmpty());
+    QTest::qWait(50);  // every repaint the drawing asked for
+    const QStringList warnings = catcher->warnings;
+    catcher.reset();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+
+    // Each repaint of the chart takes all of it: a part left out could keep a
+    // piece of the old axis. Only the "B" box over its corner repaints alone.
+    QWidget* viewport = Find<QChartView>("MSChart1")->viewport();
+    const QRect check(viewport->mapFrom(m_window.get(), Find<QCheckBox>("Check1")->mapTo(m_window.get(), QPoint())),
+                      Find<QCheckBox>("Check1")->size());
+    for (const QRegion& region : paints.regions)
+        if (!check.contains(region.boundingRect()))
+            QCOMPARE(region, QRegion(viewport->rect()));
+
+    if (!Find<QGroupBox>("Frame1")->title().isEmpty()) {
+        const QImage group = Find<QGroupBox>("Frame1")->grab().toImage();
+        const QRect chart = Find<QChartView>("MSChart1")->geometry();
+        const int beside = chart.right() + 4;
+        int border = -1;
+        for (int y = chart.top(); y < chart.top() + 10 && border < 0; ++y)
+            if (group.pixel(beside, y) != group.pixel(beside, chart.top()))
+                border = y;
+        QVERIFY2(border >= 0, "the group's top border runs through the chart's place");
+        QCOMPARE(group.pixel(chart.center().x(), border), group.pixel(beside, border));
+    }
+
+    const QStringList valueLabels = AxisLabels(Qt::Vertical);
+    const QStringList recordLabels = AxisLabels(Qt::Horizontal);
+    const QRegularExpression number(
+        QStringLiteral("^-?\\d+(%1\\d+)?$").arg(QRegularExpression::escape(QString(QChar(decimalPoint)))));
+    for (const QString& label : valueLabels + recordLabels)
+        QVERIFY2(number.match(label).hasMatch(), qPrintable(label));
+    if (values.isEmpty())
+        QVERIFY2(recordLabels.isEmpty(), qPrintable(recordLabels.join(' ')));
+
+    QList<double> ticks;
+    for (QString label : valueLabels)
+        ticks << label.replace(QChar(decimalPoint), QChar('.')).toDouble();
+    std::sort(ticks.begin(), ticks.end());
+    QVERIFY2(ticks.size() >= 3, qPrintable(valueLabels.join(' ')));
+    const double step = ticks[1] - ticks[0];
+    for (int i = 1; i < ticks.size(); ++i)
+        QVERIFY(qFuzzyCompare(ticks[i] - ticks[i - 1], step));
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    QVERIFY2(qFuzzyCompare(mantissa, 1) || qFuzzyCompare(mantissa, 2) || qFuzzyCompare(mantissa, 5),
+             qPrintable(QString::number(step)));
+    auto* axis = qobject_cast<QValueAxis*>(Chart()->axes(Qt::Vertical).at(0));
+    QVERIFY(qAbs(axis->min() - ticks.first()) < step * 1e-6);
+    QVERIFY(qAbs(axis->max() - ticks.last()) < step * 1e-6);
+    const bool onZero = bars && !values.isEmpty();  // bars stand on zero
+    double low = onZero ? 0 : qInf(), high = onZero ? 0 : -qInf();
+    for (double v : values)
+        if (!qIsNaN(v))
+            low = qMin(low, v), high = qMax(high, v);
+    if (low <= high) {
+        QVERIFY2(axis->min() < low && axis->max() > high,
+                 qPrintable(QStringLiteral("%1 to %2 for %3 to %4").arg(axis->min()).arg(axis->max()).arg(low).arg(high)));
+    }
+}
+
+void TestMainWindow::barRedrawsKeepTheChartsSize()
+{
+    Load(100);
+    Find<QCheckBox>("Check1")->setChecked(true);
+    auto size = [this] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::pair(Chart()->findChildren<QObject*>().size(), Chart()->scene()->items().size());
+    };
+    const auto before = size();
+    for (int i = 0; i < 200; ++i)
+        m_window->SelectField(i % 2 ? 5 : 7);
+    QCOMPARE(size(), before);
+    QCOMPARE(Bars()->barSets().size(), 1);
+}
+
+void TestMainWindow::closeBoxEndsTheProgramAtOnce_data()
+{
+    QTest::addColumn<bool>("aboutOpen");
+    QTest::newRow("alone") << false;
+    QTest::newRow("about window open") << true;
+}
+
+// The program's event loop ends once the main window is closed by its close
+// box, or with the about window, which keeps it running until it closes too.
+void TestMainWindow::closeBoxEndsTheProgramAtOnce()
+{
+    QFETCH(bool, aboutOpen);
+    Load(1000);
+    if (aboutOpen)
+        Action("MnuInfo")->trigger();
+    QElapsedTimer sinceLastClose;
+    QTimer closeBox;
+    closeBox.setSingleShot(true);
+    connect(&closeBox, &QTimer::timeout, this, [&] {
+        sinceLastClose.start();
+        m_window->windowHandle()->close();
+    });
+    QTimer closeAbout;
+    closeAbout.setSingleShot(true);
+    bool stillRunning = false;
+    connect(&closeAbout, &QTimer::timeout, this, [&] {
+        stillRunning = true;
+        sinceLastClose.start();
+        VisibleInfoWindows().at(0)->close();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    closeBox.start(0);
+    if (aboutOpen)
+        closeAbout.start(300);
+    watchdog.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    const qint64 ms = sinceLastClose.elapsed();
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("the program ended %1 ms after the last close").arg(ms)));
+    QCOMPARE(stillRunning, aboutOpen);
     QVERIFY(!m_window->isVisible());
 }
 
