@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Writes the seed corpus in fuzz/corpus/ (committed; rerun only to change it):
-# the sample log cut into 2 KiB pieces, malformed captures, and doubles that
-# sit on the rounding edges of the number patterns.
+# the sample log cut into 2 KiB pieces, malformed captures, doubles that
+# sit on the rounding edges of the number patterns, and beacon frames with
+# the options and reception time of the CSV line target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 decode=fuzz/corpus/decode
 number=fuzz/corpus/number_text
-rm -rf "$decode" "$number"
-mkdir -p "$decode" "$number"
+csv=fuzz/corpus/csv_line
+rm -rf "$decode" "$number" "$csv"
+mkdir -p "$decode" "$number" "$csv"
 
 split -b 2048 -d -a 2 samples/pass.kss "$decode/sample-"
 
@@ -34,3 +36,13 @@ for value in 0 0.125 -0.125 2.5 0.005 0.00005 -0.0049999999999999 7.398 9.999999
              1999.99821 298261.617 1e15 123456789012345.6 -1e-300 1.7976931348623157e308; do
   perl -e 'print pack("d<", $ARGV[0])' -- "$value" > "$number/double-$value"
 done
+
+# Options byte (1 comma, 2 time column, 4 no time, 8 uptime near a half hundredth),
+# reception time as 8 bytes big-endian, then the frame.
+millis() { perl -e 'print pack("Q>", $ARGV[0])' -- "$1"; }
+{ printf '\x00'; millis 0; header; zeros 208; } > "$csv/zeros"
+{ printf '\x03'; millis 1772359200302; header; zeros 18; printf '\xff\xff\xff\xff'; zeros 6; printf '\xfa';
+  zeros 178; printf '\x93'; } > "$csv/edges-comma-time"
+{ printf '\x08'; millis 0; header; zeros 18; printf '\x12\x34\x56\x78'; zeros 186; } > "$csv/uptime-near-a-half"
+{ printf '\x06'; millis 1; header; zeros 13; } > "$csv/cut-frame-no-time"
+{ printf '\x02'; millis 253402300800000; header; zeros 208; } > "$csv/year-10000"

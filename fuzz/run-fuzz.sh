@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz/run-fuzz.sh TARGET SECONDS [LIBFUZZER OPTION...]
-#   TARGET: decode or number_text. Builds the fuzz targets with clang in
+#   TARGET: decode, number_text or csv_line. Builds the fuzz targets with clang in
 #   build-fuzz/ when needed, then fuzzes for SECONDS from the seed corpus.
 #   New inputs go to build-fuzz/corpus/TARGET (the seeds in fuzz/corpus stay
 #   as they are), crashes to build-fuzz/artifacts/TARGET/.
@@ -9,15 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -lt 2 ]; then
-  echo "usage: $0 decode|number_text SECONDS [LIBFUZZER OPTION...]" >&2
+  echo "usage: $0 decode|number_text|csv_line SECONDS [LIBFUZZER OPTION...]" >&2
   exit 2
 fi
 target=${1#fuzz_}
 seconds=$2
 shift 2
 case "$target" in
-  decode|number_text) ;;
-  *) echo "$0: unknown target $target (decode or number_text)" >&2; exit 2 ;;
+  decode|number_text|csv_line) ;;
+  *) echo "$0: unknown target $target (decode, number_text or csv_line)" >&2; exit 2 ;;
 esac
 
 build=build-fuzz

@@ -14,11 +14,12 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: qalix-make-capture FILE\n"
-    "       qalix-make-capture --size BYTES [--beacons N] FILE\n"
+    "       qalix-make-capture --size BYTES [--beacons N] [--escapes] FILE\n"
     "       qalix-make-capture --satnogs FRAMES FILE\n"
     "Without --size, writes the sample pass (about 150 beacons in 15 minutes).\n"
     "With --size, writes a mixed log of about BYTES bytes with N beacons spread\n"
-    "through it (by default, beacons as often as in the sample pass).\n"
+    "through it (by default, beacons as often as in the sample pass); with\n"
+    "--escapes, the beacons' undecoded telemetry is all bytes that need escapes.\n"
     "With --satnogs, writes a text frame log as a database export gives it:\n"
     "FRAMES lines of time|HEX|observation|station, newest first, most beacons\n"
     "heard by more than one station.\n"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
 {
     std::optional<std::uint64_t> size;
     std::optional<std::uint64_t> beacons;
+    bool escapes = false;
     std::optional<std::uint64_t> satnogs;
     std::string path;
     for (int i = 1; i < argc; ++i) {
@@ -58,7 +60,9 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--size" || arg == "--beacons" || arg == "--satnogs") {
+        if (arg == "--escapes") {
+            escapes = true;
+        } else if (arg == "--size" || arg == "--beacons" || arg == "--satnogs") {
             if (i + 1 == argc)
                 return Usage(std::string(arg) + " needs a number");
             const auto n = ParseCount(argv[++i]);
@@ -75,8 +79,8 @@ int main(int argc, char** argv)
     }
     if (path.empty())
         return Usage("no output file given");
-    if (beacons && !size)
-        return Usage("--beacons needs --size");
+    if ((beacons || escapes) && !size)
+        return Usage(std::string(beacons ? "--beacons" : "--escapes") + " needs --size");
     if (satnogs && size)
         return Usage("--satnogs and --size exclude each other");
 
@@ -93,7 +97,7 @@ int main(int argc, char** argv)
         ok = WriteAll(file, qalix::test::SamplePass());
     } else {
         // Streamed in chunks, so a log of gigabytes needs little memory.
-        qalix::test::SyntheticCapture synth(*size, beacons);
+        qalix::test::SyntheticCapture synth(*size, beacons, escapes);
         qalix::test::Bytes chunk;
         constexpr std::size_t kChunk = 1 << 20;
         while (ok && synth.Next(chunk)) {

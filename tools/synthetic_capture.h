@@ -75,7 +75,9 @@ class PassModel {
 public:
     static constexpr double kPassSeconds = 900.0;
 
-    explicit PassModel(std::uint64_t seed) : prng_{seed} {}
+    /// With `escapeHeavy`, the telemetry that this program does not decode is
+    /// all 0xC0 and 0xDB bytes, so that most of each beacon is KISS escapes.
+    explicit PassModel(std::uint64_t seed, bool escapeHeavy = false) : prng_{seed}, escapeHeavy_(escapeHeavy) {}
 
     /// The beacon frame sent `seconds` after the start of the pass. Calls must
     /// come in increasing time; times past the pass length start another orbit.
@@ -124,7 +126,7 @@ public:
 
         Bytes frame = BeaconFrame(kBeaconLength);
         for (std::size_t i = 17; i < frame.size(); ++i)
-            frame[i] = prng_.Byte();  // telemetry this program does not decode
+            frame[i] = escapeHeavy_ ? (prng_.Next() & 1 ? kFend : kFesc) : prng_.Byte();  // telemetry not decoded
         SetAt(frame, 18, 0x01);       // housekeeping beacon
         SetAt(frame, 27, safeMode ? 0 : 1);
         SetAt(frame, 28, static_cast<std::uint8_t>(commands_));
@@ -162,6 +164,7 @@ private:
     static constexpr std::uint32_t kBootCounts = 46083;  // booted about 3.2 days before the pass
 
     Prng prng_;
+    bool escapeHeavy_;
     std::optional<double> lastSeconds_;
     std::uint16_t commands_ = 1187;
     bool wasSafe_ = false;
@@ -241,10 +244,11 @@ inline Bytes SamplePass()
 /// streamed to a file or collected in memory. Without a beacon count, beacons
 /// come as in the sample pass (one every 6 s, up to two other frames between);
 /// with one, exactly that many beacons are spread evenly through the bytes.
+/// `escapeHeavy` as in PassModel.
 class SyntheticCapture {
 public:
-    SyntheticCapture(std::uint64_t size, std::optional<std::uint64_t> beacons)
-        : size_(size), beacons_(beacons), nextMs_(SamplePassStartMs())
+    SyntheticCapture(std::uint64_t size, std::optional<std::uint64_t> beacons, bool escapeHeavy = false)
+        : size_(size), beacons_(beacons), nextMs_(SamplePassStartMs()), model_(11, escapeHeavy)
     {
     }
 
@@ -283,15 +287,16 @@ private:
     int othersDue_ = 0;
     std::uint64_t nextMs_;
     Prng prng_{0x51A1};
-    PassModel model_{11};
+    PassModel model_;
 };
 
 /// The whole synthetic capture in memory, for benchmarks.
-inline Bytes SyntheticCaptureBytes(std::uint64_t size, std::optional<std::uint64_t> beacons = std::nullopt)
+inline Bytes SyntheticCaptureBytes(std::uint64_t size, std::optional<std::uint64_t> beacons = std::nullopt,
+                                   bool escapeHeavy = false)
 {
     Bytes capture;
     capture.reserve(size + 4096);
-    SyntheticCapture synth(size, beacons);
+    SyntheticCapture synth(size, beacons, escapeHeavy);
     while (synth.Next(capture)) {
     }
     return capture;

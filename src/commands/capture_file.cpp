@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "commands/path_text.h"
 
@@ -19,6 +24,96 @@ std::string ReadError(const std::string& path, int error)
 {
     return "Cannot read " + PrintablePath(path) + ": " + std::strerror(error);
 }
+
+// Reads the blocks of a file in a second thread, a few blocks ahead of the
+// caller: the copying out of the page cache then overlaps the decoding.
+class ReadAhead {
+public:
+    explicit ReadAhead(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    /// The next block; empty at the end of the file or after a read error (error() then tells).
+    std::span<const std::uint8_t> Next()
+    {
+        std::unique_lock lock(mutex_);
+        if (taken_)  // the caller is done with the block it had
+            ++consumed_;
+        taken_ = false;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return produced_ > consumed_ || finished_; });
+        if (produced_ == consumed_)
+            return {};
+        taken_ = true;
+        Slot& slot = slots_[consumed_ % kSlots];
+        return {slot.bytes.data(), slot.size};
+    }
+
+    int error() const { return error_; }
+
+private:
+    static constexpr std::size_t kSlots = 4;
+    struct Slot {
+        std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kCaptureBlockSize);
+        std::size_t size = 0;
+    };
+
+    void Run()
+    {
+        for (;;) {
+            std::size_t index;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return produced_ - consumed_ < kSlots || stopping_; });
+                if (stopping_)
+                    return;
+                index = produced_ % kSlots;
+            }
+            Slot& slot = slots_[index];
+            ssize_t n;
+            do
+                n = ::read(fd_, slot.bytes.data(), slot.bytes.size());
+            while (n < 0 && errno == EINTR);
+            const int error = n < 0 ? errno : 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (n > 0) {
+                    slot.size = static_cast<std::size_t>(n);
+                    ++produced_;
+                } else {
+                    error_ = error;  // a folder ends here with "Is a directory"
+                    finished_ = true;
+                }
+            }
+            changed_.notify_all();
+            if (n <= 0)
+                return;
+        }
+    }
+
+    int fd_;
+    std::array<Slot, kSlots> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t produced_ = 0;  // blocks read so far
+    std::size_t consumed_ = 0;  // blocks the caller is done with
+    bool taken_ = false;        // the caller holds block consumed_
+    bool finished_ = false;     // end of file or read error
+    bool stopping_ = false;
+    int error_ = 0;
+    std::thread thread_;  // last: starts once the rest is ready
+};
 
 }  // namespace
 
@@ -76,25 +171,26 @@ void CaptureFile::WaitReadable(int timeoutMs) const
 std::string ReadCaptureFile(const std::string& path,
                             const std::function<bool(std::span<const std::uint8_t>)>& onBlock)
 {
-    CaptureFile file;
-    if (std::string error = file.Open(path); !error.empty())
-        return error;
-    for (;;) {
-        const CaptureFile::Block block = file.ReadBlock();
-        switch (block.status) {
-        case CaptureFile::Status::Data:
-            if (!onBlock(block.bytes))
-                return {};
-            break;
-        case CaptureFile::Status::WouldBlock:
-            file.WaitReadable(-1);
-            break;
-        case CaptureFile::Status::End:
-            return {};
-        case CaptureFile::Status::Error:
-            return file.Error();
+    // The exporter waits for its input as cat does, so a blocking read ahead suits it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ReadError(path, errno);
+    std::string error;
+    {
+        ReadAhead blocks(fd);
+        for (;;) {
+            const std::span<const std::uint8_t> block = blocks.Next();
+            if (block.empty()) {
+                if (blocks.error() != 0)
+                    error = ReadError(path, blocks.error());
+                break;
+            }
+            if (!onBlock(block))
+                break;
         }
     }
+    ::close(fd);
+    return error;
 }
 
 }  // namespace qalix

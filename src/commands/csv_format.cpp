@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands/csv_format.h"
 
+#include "commands/csv_line_writer.h"
 #include "decoder/field_catalogue.h"
 #include "decoder/number_text.h"
 #include "decoder/reception_time.h"
@@ -39,10 +40,21 @@ void AppendCsvLine(std::string& out, const BeaconRecord& record, char decimalPoi
 
 std::string CsvText(const RecordStore& store, char decimalPoint)
 {
-    std::string text = CsvHeaderLine();
-    for (int k = 1; k <= store.RecordCount(); ++k)
-        AppendCsvLine(text, store.Record(k), decimalPoint);
-    return text;
+    const CsvLineWriter writer(decimalPoint);
+    TextBuffer text;
+    text.Append(CsvHeaderLine());
+    std::string line;
+    for (int k = 1; k <= store.RecordCount(); ++k) {
+        const BeaconRecord& record = store.Record(k);
+        if (record.frameLength > 0) {
+            writer.AppendLine(text, record.FrameBytes(), record.receptionTime, false);
+        } else {
+            line.clear();
+            AppendCsvLine(line, record, decimalPoint);
+            text.Append(line);
+        }
+    }
+    return std::string(text.View());
 }
 
 }  // namespace qalix

@@ -24,7 +24,8 @@ std::string CsvHeaderLine(bool withReceptionTime = false);
 void AppendCsvLine(std::string& out, const BeaconRecord& record, char decimalPoint,
                    bool withReceptionTime = false);
 
-/// The whole CSV file for records 1 to RecordCount() of `store`.
+/// The whole CSV file for records 1 to RecordCount() of `store`: records
+/// decoded from a frame by CsvLineWriter, others by AppendCsvLine.
 std::string CsvText(const RecordStore& store, char decimalPoint);
 
 }  // namespace qalix

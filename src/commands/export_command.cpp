@@ -8,13 +8,17 @@
 #include <optional>
 #include <ostream>
 
+#include "commands/background_worker.h"
+#include "commands/beacon_frames.h"
 #include "commands/capture_file.h"
 #include "commands/csv_format.h"
+#include "commands/csv_line_writer.h"
 #include "commands/frame_listing.h"
 #include "commands/live_export.h"
 #include "commands/path_text.h"
 #include "commands/report_format.h"
 #include "commands/save_file.h"
+#include "commands/text_buffer.h"
 #include "decoder/address_check.h"
 #include "decoder/field_text.h"
 
@@ -185,6 +189,16 @@ private:
     std::string error_;
 };
 
+// What the exporter hands to the second thread at a time: text, then the
+// beacons whose CSV lines or the frames whose listing lines follow it, all of
+// one capture.
+struct OutputPiece {
+    TextBuffer text;
+    BeaconFrames beacons;
+    std::vector<ListedFrame> frames;
+    std::string captureColumn;  // of the frames' listing lines: the capture's path, escaped, then a tab
+};
+
 // The files a run writes, opened before any capture is read: a refused
 // output costs no reading, and none may land on a capture or on the other.
 struct Outputs {
@@ -275,43 +289,82 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     int status = 0;
     CsvSink sink(outputs.csv.get(), out);
-    std::string pending = options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime);
+    std::optional<CsvLineWriter> csvLines;
+    if (!options.frames)
+        csvLines.emplace(decimalPoint);
+    // The second thread makes the lines of the beacons and frames handed over,
+    // after the text before them, and writes them.
+    std::string frameLine;
+    std::string fateText;
+    BackgroundWorker<OutputPiece> output([&](OutputPiece& piece) {
+        for (std::size_t i = 0; i < piece.beacons.Count(); ++i) {
+            const ReceivedBeacon beacon = piece.beacons[i];
+            csvLines->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, options.receptionTime);
+        }
+        for (const ListedFrame& listed : piece.frames) {
+            const KissFrame frame = listed.Frame();
+            fateText.clear();
+            AppendFateText(fateText, listed.fate, frame, listed.recordNumber, listed.line);
+            frameLine.assign(piece.captureColumn);
+            AppendFrameLine(frameLine, frame, fateText, listed.receptionTime);
+            piece.text.Append(frameLine);
+        }
+        sink.Write(piece.text.View());
+        piece.text.Clear();
+        piece.beacons.Clear();
+        piece.frames.clear();
+    });
+    OutputPiece pending;
+    pending.text.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
-    constexpr std::size_t kFlushSize = 64 * 1024;
+    // Large enough that handing over and writing cost little, small enough to stay in the cache.
+    constexpr std::size_t kHandOverSize = 256 * 1024;
 
     RecordSequence sequence;
     sequence.keepDuplicates = options.keepDuplicates;
     for (const std::string& path : options.captures) {
         CaptureDecoder decoder(&sequence);
         const std::string captureColumn = PrintablePath(path) + '\t';  // of the frame listing
-        auto takeRecord = [&](const BeaconRecord& record) {
+        auto handOver = [&] {
+            output.Hand(pending);
+            pending.captureColumn = captureColumn;  // the piece handed back is one used before
+        };
+        pending.captureColumn = captureColumn;
+        auto takeBeacon = [&](const ReceivedBeacon& beacon) {
             ++recordCount;
             if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
-                reportRecord = record;
+                reportRecord = DecodeBeacon(beacon);
             if (!options.frames)
-                AppendCsvLine(pending, record, decimalPoint, options.receptionTime);
+                pending.beacons.Add(beacon);
         };
         auto listFrame = [&](const FrameReport& report) {
-            if (options.frames) {
-                pending += captureColumn;
-                AppendFrameLine(pending, report.frame, FateText(report), report.receptionTime);
-            }
+            if (options.frames)
+                pending.frames.emplace_back(report);
+        };
+        auto handOverWhenFull = [&] {
+            if (pending.text.Size() + pending.beacons.Size() + pending.frames.size() * sizeof(ListedFrame) >=
+                kHandOverSize)
+                handOver();
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
-            DecodeCaptureBlock(decoder, block, takeRecord, listFrame);
-            if (pending.size() >= kFlushSize) {
-                sink.Write(pending);
-                pending.clear();
-            }
+            ScanCaptureBlock(decoder, block, takeBeacon, listFrame);
+            handOverWhenFull();
             return true;
         });
-        FinishCapture(decoder, takeRecord, listFrame);
+        FinishScan(decoder, takeBeacon, listFrame);
+        // The listing lines of this capture carry its path: none may go out under the next.
+        handOver();
         const std::optional<KissFrame> unterminated = UnterminatedFrame(decoder);
         if (options.frames && unterminated) {
-            pending += captureColumn;
-            AppendFrameLine(pending, *unterminated, "unterminated", decoder.pendingTime);
+            std::string line = captureColumn;
+            AppendFrameLine(line, *unterminated, "unterminated", decoder.pendingTime);
+            pending.text.Append(line);
+            handOver();
         }
+        // Messages to standard error flush standard output first, which the
+        // output thread may be writing to: let it finish what it holds.
+        output.Flush();
         if (!readError.empty()) {
             err << readError << '\n';
             status = 1;
@@ -319,7 +372,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             err << CaptureSummary(path, decoder.stats, unterminated.has_value()) << '\n';
         }
     }
-    sink.Write(pending);
+    output.Hand(pending);
+    output.Flush();
     if (const std::string writeError = sink.Finish(); !writeError.empty()) {
         err << writeError << '\n';
         status = 1;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +23,40 @@ std::string FrameListingHeader();
 /// "not addressed to QALIX7", "too short", "duplicate of record N" or
 /// "unreadable line N".
 std::string FateText(const FrameReport& report);
+
+/// Appends the fate text of a frame to `out`: `recordNumber` is the record it
+/// became or repeats, `line` its line in a text log.
+void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber,
+                    std::uint64_t line);
+
+/// Bytes of a frame that FateText and AppendFrameLine read at most: the
+/// command byte, both addresses, a timestamp's time.
+inline constexpr std::size_t kListedFrameBytes = 16;
+
+/// What the listing line of a frame needs, copied from the frame so that the
+/// line can be made after the reader has moved on.
+struct ListedFrame {
+    explicit ListedFrame(const FrameReport& report)
+        : offset(report.frame.offset), length(report.frame.length), badEscape(report.frame.badEscape),
+          fate(report.fate), recordNumber(report.record), line(report.line), receptionTime(report.receptionTime),
+          kept(static_cast<std::uint8_t>(std::min(report.frame.bytes.size(), kListedFrameBytes)))
+    {
+        std::copy_n(report.frame.bytes.begin(), kept, head.begin());
+    }
+
+    /// The frame as the listing sees it: its first bytes only.
+    KissFrame Frame() const { return KissFrame{{head.data(), kept}, length, offset, badEscape}; }
+
+    std::uint64_t offset;
+    std::size_t length;
+    bool badEscape;
+    FrameFate fate;
+    std::uint64_t recordNumber;
+    std::uint64_t line;
+    std::optional<std::uint64_t> receptionTime;
+    std::uint8_t kept;
+    std::array<std::uint8_t, kListedFrameBytes> head{};
+};
 
 /// Appends the listing line of one frame: offset of its opening 0xC0, decoded
 /// length, command byte, destination and source, reception time, `fate` and

@@ -65,6 +65,7 @@ void LiveSession::Connected()
     decoder_.pendingTime.reset();
     held_.clear();
     heldOffset_ = 0;
+    firstWritten_ = false;
     due_.clear();
 }
 
@@ -88,38 +89,41 @@ std::string LiveSession::WriteAll(std::span<const std::uint8_t> bytes)
 
 std::string LiveSession::WriteCompleteFrames()
 {
-    // The last 0xC0 opens the frame in progress, whose timestamp may still be due.
+    // Up to and including the last 0xC0: every complete frame is whole on disk,
+    // so a recording cut short by a crash still reopens with every record shown.
     std::size_t end = held_.size();
     while (end > 0 && held_[end - 1] != kFend)
         --end;
-    if (end <= 1)
+    std::size_t at = firstWritten_ ? 1 : 0;
+    if (end <= at)
         return {};
-    const std::size_t upTo = end - 1;
-    std::size_t at = 0;
     for (const DueTimestamp& due : due_) {
         const auto splice = static_cast<std::size_t>(due.offset - heldOffset_);
-        if (std::string error = WriteAll(std::span(held_).subspan(at, splice - at)); !error.empty())
-            return error;
+        if (splice > at)
+            if (std::string error = WriteAll(std::span(held_).subspan(at, splice - at)); !error.empty())
+                return error;
         if (std::string error = WriteAll(TimestampBytes(due.time)); !error.empty())
             return error;
+        // A frame's opening 0xC0 already on disk is written again after its
+        // timestamp: two 0xC0 in a row only hold an empty frame.
         at = splice;
     }
     due_.clear();
-    if (std::string error = WriteAll(std::span(held_).subspan(at, upTo - at)); !error.empty())
+    if (std::string error = WriteAll(std::span(held_).subspan(at, end - at)); !error.empty())
         return error;
     // On disk before any record of these frames shows.
     if (fd_ >= 0 && ::fdatasync(fd_) != 0 && errno != EINVAL)
         return WriteFailure(errno);
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(upTo));
-    heldOffset_ += upTo;
+    // The last 0xC0 stays held: it opens the frame in progress, whose timestamp may still be due.
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(end - 1));
+    heldOffset_ += end - 1;
+    firstWritten_ = true;
     return {};
 }
 
 std::string LiveSession::Disconnected()
 {
-    // The held 0xC0 closes the last complete frame; what follows it never ends.
-    if (failure_.empty() && !held_.empty())
-        failure_ = WriteAll(std::span(held_).first(1));
+    // Every complete frame is on disk with its closing 0xC0; what follows it never ends.
     Connected();
     return failure_;
 }

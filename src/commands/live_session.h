@@ -48,7 +48,7 @@ public:
     const CaptureStats& Stats() const { return decoder_.stats; }
 
 private:
-    // Writes the held bytes up to (not including) the last 0xC0, each
+    // Writes the held bytes up to and including the last 0xC0, each
     // timestamp frame due spliced in before its frame's opening 0xC0.
     std::string WriteCompleteFrames();
     std::string WriteAll(std::span<const std::uint8_t> bytes);
@@ -60,6 +60,7 @@ private:
     bool synchronised_ = false;       // a 0xC0 of this connection has been seen
     std::vector<std::uint8_t> held_;  // received, not yet written: the frame in progress
     std::uint64_t heldOffset_ = 0;    // reader offset of held_[0]
+    bool firstWritten_ = false;       // held_[0], a 0xC0, is on disk already
     struct DueTimestamp {
         std::uint64_t offset;  // of the opening 0xC0 of the frame it belongs before
         std::uint64_t time;

@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "decoder/address_check.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace qalix {
 
-std::uint8_t ShiftRight(std::uint8_t value)
-{
-    std::uint8_t result = 0;
-    for (int n = 7; n >= 1; --n) {
-        if (value & (1u << n))
-            result = static_cast<std::uint8_t>(result + (1u << (n - 1)));
-    }
-    return result;
-}
+std::uint8_t ShiftRight(std::uint8_t value) { return static_cast<std::uint8_t>(value >> 1); }
 
 std::uint8_t ShiftRightTimes(std::uint8_t value, int count)
 {
@@ -20,23 +15,32 @@ std::uint8_t ShiftRightTimes(std::uint8_t value, int count)
     return value;
 }
 
-std::string AddressText(std::span<const std::uint8_t> frame, int firstPosition)
+char* WriteAddressText(char* to, std::span<const std::uint8_t> frame, int firstPosition)
 {
     const int ssidPosition = firstPosition + 6;
     if (firstPosition < 1 || frame.size() < static_cast<std::size_t>(ssidPosition))
-        return {};
-    std::string text;
-    for (int position = firstPosition; position < ssidPosition; ++position)
-        text += static_cast<char>(ShiftRightTimes(frame[static_cast<std::size_t>(position - 1)], 1));
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        text.clear();
-    else
-        text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+        return to;
+    char call[6];
+    for (std::size_t i = 0; i < sizeof call; ++i)
+        call[i] = static_cast<char>(ShiftRight(frame[static_cast<std::size_t>(firstPosition - 1) + i]));
+    std::string_view trimmed(call, sizeof call);
+    trimmed.remove_prefix(std::min(trimmed.find_first_not_of(' '), trimmed.size()));
+    trimmed.remove_suffix(trimmed.size() - (trimmed.find_last_not_of(' ') + 1));
+    to = std::copy(trimmed.begin(), trimmed.end(), to);
     const int ssid = (frame[static_cast<std::size_t>(ssidPosition - 1)] & 0x1E) / 2;
-    if (ssid > 0)
-        text += "-" + std::to_string(ssid);
-    return text;
+    if (ssid > 0) {
+        *to++ = '-';
+        if (ssid >= 10)
+            *to++ = '1';
+        *to++ = static_cast<char>('0' + ssid % 10);
+    }
+    return to;
+}
+
+std::string AddressText(std::span<const std::uint8_t> frame, int firstPosition)
+{
+    char text[kAddressTextRoom];
+    return std::string(text, WriteAddressText(text, frame, firstPosition));
 }
 
 std::string DestinationText(std::span<const std::uint8_t> frame) { return AddressText(frame, 2); }

@@ -25,6 +25,14 @@ std::uint8_t ShiftRightTimes(std::uint8_t value, int count);
 /// to 4 of the seventh byte) is not 0. Empty when the frame ends before it.
 std::string AddressText(std::span<const std::uint8_t> frame, int firstPosition);
 
+/// Most characters of an AddressText: six of the call sign, "-15".
+inline constexpr std::size_t kAddressTextRoom = 9;
+
+/// Writes AddressText(frame, firstPosition) to `to` and returns its end,
+/// without a string: the frame listing names two addresses for each of
+/// millions of frames.
+char* WriteAddressText(char* to, std::span<const std::uint8_t> frame, int firstPosition);
+
 /// The AX.25 destination of `frame` (command byte first) as text: positions 2
 /// to 7 shifted right, blanks trimmed at both ends, "-SSID" appended when the
 /// SSID (bits 1 to 4 of position 8) is not 0. Needs at least kAddressEnd bytes.

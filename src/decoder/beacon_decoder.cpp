@@ -2,48 +2,21 @@
 #include "decoder/beacon_decoder.h"
 
 #include "decoder/address_check.h"
-#include "decoder/field_catalogue.h"
-#include "decoder/number_reader.h"
-#include "decoder/temp_table.h"
+#include "decoder/field_reading.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qalix {
 
 namespace {
 
-// One field, resolved at compile time from its catalogue row: the decoder runs
-// once per beacon of captures that hold millions of frames.
 template <std::size_t Index>
 std::optional<double> DecodeField(std::span<const std::uint8_t> frame)
 {
-    constexpr FieldSpec field = FieldCatalogue[Index];
-    constexpr auto position = static_cast<std::size_t>(field.position);
-    if constexpr (field.conversion == Conversion::Count) {
-        if (auto count = ReadU16(frame, field.position))
-            return static_cast<double>(*count);
-        return std::nullopt;
-    } else if constexpr (field.conversion == Conversion::Uptime) {
-        if (auto counts = ReadU32(frame, field.position))
-            return static_cast<double>(*counts) * field.factor;
-        return std::nullopt;
-    } else {
-        if (position > frame.size())
-            return std::nullopt;
-        const std::uint8_t byte = frame[position - 1];
-        if constexpr (field.conversion == Conversion::RawByte) {
-            return static_cast<double>(byte);
-        } else if constexpr (field.conversion == Conversion::ScaledByte) {
-            return static_cast<double>(byte) * field.factor;
-        } else if constexpr (field.conversion == Conversion::Temperature) {
-            if (auto degrees = LookupTemperature(byte))
-                return static_cast<double>(*degrees);
-            return std::nullopt;
-        } else {
-            static_assert(field.conversion == Conversion::SwitchBit);
-            return (byte & field.mask) ? 1.0 : 0.0;
-        }
-    }
+    if (auto reading = ReadField<Index>(frame))
+        return FieldValue<Index>(*reading);
+    return std::nullopt;
 }
 
 template <std::size_t... Index>
@@ -73,6 +46,9 @@ BeaconRecord DecodeBeaconFields(std::span<const std::uint8_t> frame)
 {
     BeaconRecord record;
     DecodeFields(frame, record, std::make_index_sequence<FieldCatalogue.size()>{});
+    const std::size_t kept = std::min(frame.size(), record.frame.size());
+    std::copy_n(frame.begin(), kept, record.frame.begin());
+    record.frameLength = static_cast<std::uint16_t>(kept);
     return record;
 }
 

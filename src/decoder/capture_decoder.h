@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "decoder/beacon_decoder.h"
@@ -79,6 +80,23 @@ struct IgnoreFrames {
     void operator()(const FrameReport&) const {}
 };
 
+/// A beacon frame as the capture holds it (command byte first), with its
+/// reception time and receiving station where the capture tells them.
+struct ReceivedBeacon {
+    std::span<const std::uint8_t> bytes;
+    std::optional<std::uint64_t> receptionTime;
+    std::string_view station;
+};
+
+/// The record of a received beacon, its reception time and station included.
+inline BeaconRecord DecodeBeacon(const ReceivedBeacon& beacon)
+{
+    BeaconRecord record = DecodeBeaconFields(beacon.bytes);
+    record.receptionTime = beacon.receptionTime;
+    record.station = beacon.station;
+    return record;
+}
+
 namespace detail {
 
 // Every frame of every source ends here: a KISS frame, a frame line of a text log.
@@ -118,10 +136,7 @@ void TakeFrame(CaptureDecoder& decoder, const KissFrame& frame, std::uint64_t li
             sequence.duplicates.Add(frame.bytes, *receptionTime, record);
         ++stats.beacons;
         onFrame(FrameReport{frame, fate, receptionTime, line, record, timeOfArrival});
-        BeaconRecord beacon = DecodeBeaconFields(frame.bytes);
-        beacon.receptionTime = receptionTime;
-        beacon.station = station;
-        onBeacon(beacon);
+        onBeacon(ReceivedBeacon{frame.bytes, receptionTime, station});
         break;
     }
     case FrameFate::NotAddressed:
@@ -165,15 +180,16 @@ void FeedKnownFormat(CaptureDecoder& decoder, std::span<const std::uint8_t> bloc
 
 }  // namespace detail
 
-/// Feeds the next block of a capture; calls `onBeacon(const BeaconRecord&)`
-/// for every beacon that the block completes, in the order of the capture,
-/// and `onFrame(const FrameReport&)` for every frame before that. A beacon's
-/// reception time is that of the last timestamp frame read since the
+/// Feeds the next block of a capture; calls `onBeacon(const ReceivedBeacon&)`
+/// for every beacon frame that the block completes, in the order of the
+/// capture, and `onFrame(const FrameReport&)` for every frame before that. A
+/// beacon's reception time is that of the last timestamp frame read since the
 /// previous data frame. The first bytes decide whether the capture is KISS or
-/// a text frame log; the frames of a text log come at FinishCapture.
+/// a text frame log; the frames of a text log come at FinishScan. The
+/// beacon's bytes are valid during the call only.
 template <class OnBeacon, class OnFrame = IgnoreFrames>
-void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> block, OnBeacon&& onBeacon,
-                        OnFrame&& onFrame = {})
+void ScanCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> block, OnBeacon&& onBeacon,
+                      OnFrame&& onFrame = {})
 {
     if (decoder.format != CaptureFormat::Undecided) {
         detail::FeedKnownFormat(decoder, block, onBeacon, onFrame);
@@ -189,9 +205,9 @@ void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> b
     detail::FeedKnownFormat(decoder, head, onBeacon, onFrame);
 }
 
-/// Ends a capture: a text log's frames are taken now, in their order.
+/// Ends a capture fed to ScanCaptureBlock: a text log's frames are taken now, in their order.
 template <class OnBeacon, class OnFrame = IgnoreFrames>
-void FinishCapture(CaptureDecoder& decoder, OnBeacon&& onBeacon, OnFrame&& onFrame = {})
+void FinishScan(CaptureDecoder& decoder, OnBeacon&& onBeacon, OnFrame&& onFrame = {})
 {
     if (decoder.format == CaptureFormat::Undecided) {
         decoder.format = SniffCaptureFormat(decoder.head, true);
@@ -210,6 +226,23 @@ void FinishCapture(CaptureDecoder& decoder, OnBeacon&& onBeacon, OnFrame&& onFra
     });
     decoder.pendingTime.reset();
     decoder.textFrames = {};
+}
+
+/// ScanCaptureBlock that calls `onBeacon(const BeaconRecord&)` with every beacon decoded.
+template <class OnBeacon, class OnFrame = IgnoreFrames>
+void DecodeCaptureBlock(CaptureDecoder& decoder, std::span<const std::uint8_t> block, OnBeacon&& onBeacon,
+                        OnFrame&& onFrame = {})
+{
+    auto decode = [&onBeacon](const ReceivedBeacon& beacon) { onBeacon(DecodeBeacon(beacon)); };
+    ScanCaptureBlock(decoder, block, decode, std::forward<OnFrame>(onFrame));
+}
+
+/// FinishScan that calls `onBeacon(const BeaconRecord&)` with every beacon decoded.
+template <class OnBeacon, class OnFrame = IgnoreFrames>
+void FinishCapture(CaptureDecoder& decoder, OnBeacon&& onBeacon, OnFrame&& onFrame = {})
+{
+    auto decode = [&onBeacon](const ReceivedBeacon& beacon) { onBeacon(DecodeBeacon(beacon)); };
+    FinishScan(decoder, decode, std::forward<OnFrame>(onFrame));
 }
 
 /// The frame that the capture left open at its end, if it holds any byte.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -83,6 +84,26 @@ inline constexpr std::array<FieldSpec, kFieldCount> FieldCatalogue = {{
     {32, "GPIO: ZORBEL 3.3V  ", "A", 225, Conversion::SwitchBit, 0, 0x10, DisplayRule::SwitchWord},
     {33, "GPIO: ZORBEL 5.0V  ", "A", 225, Conversion::SwitchBit, 0, 0x80, DisplayRule::SwitchWord},
 }};
+
+/// Frame position of the last byte a field reads.
+constexpr int LastPosition(const FieldSpec& field)
+{
+    switch (field.conversion) {
+    case Conversion::Count:
+        return field.position + 1;
+    case Conversion::Uptime:
+        return field.position + 3;
+    default:
+        return field.position;
+    }
+}
+
+static_assert([] {
+    int last = 0;
+    for (const FieldSpec& field : FieldCatalogue)
+        last = std::max(last, LastPosition(field));
+    return static_cast<std::size_t>(last) == kBeaconBytesKept;
+}(), "a record keeps the frame bytes up to the last field's");
 
 /// The catalogue row of field `number`, 1 to kFieldCount.
 inline const FieldSpec& Field(int number) { return FieldCatalogue[static_cast<std::size_t>(number - 1)]; }

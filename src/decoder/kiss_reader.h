@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,36 +52,135 @@ namespace detail {
     std::memcpy(to, from, n);
 }
 
-// Unescapes [p, end) into the frame buffer. Runs without 0xDB are copied whole.
+// The byte that an escaped byte stands for; bytes that no escape may take stand for themselves.
+inline constexpr auto kUnescaped = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b)
+        table[b] = static_cast<std::uint8_t>(b);
+    table[kTfend] = kFend;
+    table[kTfesc] = kFesc;
+    return table;
+}();
+
+// Unescapes byte by byte from an escape on, for as long as escapes keep coming
+// (binary telemetry can be full of them); returns where a run of plain bytes
+// long enough to search for the next escape with memchr begins.
+inline const std::uint8_t* AppendDenseBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
+{
+    constexpr int kPlainRunToSearch = 8;
+    // Locals: a store into the byte buffer could alias any member.
+    std::size_t length = r.frameLength;
+    bool bad = r.badEscape;
+    int plain = 0;
+    if (r.escapePending && p < end) {
+        const std::uint8_t b = kUnescaped[*p];
+        bad |= b == *p;
+        if (length < kFrameCapacity)
+            r.frameBuffer[length] = b;
+        ++length;
+        ++p;
+    } else if (r.escapePending) {
+        return p;
+    }
+    // An escape and the byte it takes as one step: one decoded byte per step.
+    // While the frame buffer has room and an escape's byte lies in the block,
+    // no step needs to check either: each step takes at least one byte, so
+    // stopping `room` bytes on keeps the buffer from filling.
+    std::uint8_t* const kept = r.frameBuffer.data();
+    const std::size_t room = length < kFrameCapacity ? kFrameCapacity - length : 0;
+    const std::ptrdiff_t left = end - p;
+    const std::ptrdiff_t steps = std::min(static_cast<std::ptrdiff_t>(room), left > 0 ? left - 1 : 0);
+    const std::uint8_t* const stop = p + steps;
+    while (p < stop && plain < kPlainRunToSearch) {
+        std::uint8_t b = *p;
+        if (b == kFesc) {
+            const std::uint8_t escaped = p[1];
+            b = kUnescaped[escaped];
+            bad |= b == escaped;  // the 0xDB is dropped, the byte kept as data
+            p += 2;
+            plain = 0;
+        } else {
+            ++p;
+            ++plain;
+        }
+        kept[length++] = b;
+    }
+    bool pending = false;
+    for (; p < end && plain < kPlainRunToSearch; ++length) {
+        std::uint8_t b = *p++;
+        if (b == kFesc) {
+            if (p == end) {
+                pending = true;
+                break;
+            }
+            const std::uint8_t escaped = *p++;
+            b = kUnescaped[escaped];
+            bad |= b == escaped;  // the 0xDB is dropped, the byte kept as data
+            plain = 0;
+        } else {
+            ++plain;
+        }
+        if (length < kFrameCapacity)
+            r.frameBuffer[length] = b;
+    }
+    r.frameLength = length;
+    r.escapePending = pending;
+    r.badEscape = bad;
+    return p;
+}
+
+// The first 0xC0 or 0xDB in [p, end), or end: the end of a frame without
+// escapes, or the first escape, in one pass. Sixteen bytes at a time in line:
+// frames of other stations and timestamps are short, and a library search
+// for each costs more in starting than in searching.
+inline const std::uint8_t* FindMark(const std::uint8_t* p, const std::uint8_t* end)
+{
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    static_assert(std::endian::native == std::endian::little, "the first hit is the lowest bit");
+    for (; end - p >= 16; p += 16) {
+        Bytes16 bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        const auto hits = (bytes == kFend) | (bytes == kFesc);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if (halves[0] != 0)
+            return p + std::countr_zero(halves[0]) / 8;
+        if (halves[1] != 0)
+            return p + 8 + std::countr_zero(halves[1]) / 8;
+    }
+    for (; p < end; ++p) {
+        if (*p == kFend || *p == kFesc)
+            return p;
+    }
+    return end;
+}
+
+// The first 0xC0 in [p, end), or end.
+inline const std::uint8_t* FindFend(const std::uint8_t* p, const std::uint8_t* end)
+{
+    const void* hit = std::memchr(p, kFend, static_cast<std::size_t>(end - p));
+    return hit ? static_cast<const std::uint8_t*>(hit) : end;
+}
+
+// Unescapes [p, end) into the frame buffer. Runs without 0xDB are found with
+// memchr and copied whole.
 inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
-    auto keep = [&r](const std::uint8_t* from, std::size_t n) {
-        if (r.frameLength < kFrameCapacity) {
-            const std::size_t room = kFrameCapacity - r.frameLength;
-            CopyBytes(r.frameBuffer.data() + r.frameLength, from, std::min(n, room));
-        }
-        r.frameLength += n;
-    };
     while (p < end) {
-        if (r.escapePending) {
-            r.escapePending = false;
-            std::uint8_t b = *p++;
-            if (b == kTfend)
-                b = kFend;
-            else if (b == kTfesc)
-                b = kFesc;
-            else
-                r.badEscape = true;  // the 0xDB is dropped, the byte kept as data
-            keep(&b, 1);
-            continue;
+        if (!r.escapePending) {
+            const void* hit = std::memchr(p, kFesc, static_cast<std::size_t>(end - p));
+            const auto* esc = static_cast<const std::uint8_t*>(hit);
+            const std::uint8_t* runEnd = esc ? esc : end;
+            const auto n = static_cast<std::size_t>(runEnd - p);
+            if (r.frameLength < kFrameCapacity)
+                CopyBytes(r.frameBuffer.data() + r.frameLength, p, std::min(n, kFrameCapacity - r.frameLength));
+            r.frameLength += n;
+            if (!esc)
+                return;
+            r.escapePending = true;
+            p = esc + 1;
         }
-        const auto* esc = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, static_cast<std::size_t>(end - p)));
-        const std::uint8_t* runEnd = esc ? esc : end;
-        keep(p, static_cast<std::size_t>(runEnd - p));
-        if (!esc)
-            return;
-        r.escapePending = true;
-        p = esc + 1;
+        p = AppendDenseBytes(r, p, end);
     }
 }
 
@@ -109,31 +209,37 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
     };
 
     while (p < end) {
-        const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
+        const std::uint8_t* mark = detail::FindMark(p, end);
+        const bool markIsFend = mark < end && *mark == kFend;
         if (!r.inFrame) {
-            if (!fend)
+            const std::uint8_t* fend = markIsFend ? mark : detail::FindFend(mark, end);
+            if (fend == end)
                 return;  // noise before the first delimiter
             openFrame(fend);
             p = fend + 1;
             continue;
         }
-        if (!fend) {
+        if (markIsFend && r.frameLength == 0 && !r.escapePending) {
+            // The whole frame lies in this block without escapes: hand it over in place.
+            const auto n = static_cast<std::size_t>(mark - p);
+            if (n > 0)
+                onFrame(KissFrame{{p, std::min(n, kFrameCapacity)}, n, r.frameOffset, false});
+            openFrame(mark);
+            p = mark + 1;
+            continue;
+        }
+        // Escapes, or a frame begun in an earlier block: through the frame buffer.
+        const std::uint8_t* fend = markIsFend ? mark : detail::FindFend(mark, end);
+        if (fend == end) {
             detail::AppendFrameBytes(r, p, end);
             return;
         }
-        const auto n = static_cast<std::size_t>(fend - p);
-        if (r.frameLength == 0 && !r.escapePending && !std::memchr(p, kFesc, n)) {
-            // The whole frame lies in this block without escapes: hand it over in place.
-            if (n > 0)
-                onFrame(KissFrame{{p, std::min(n, kFrameCapacity)}, n, r.frameOffset, false});
-        } else {
-            detail::AppendFrameBytes(r, p, fend);
-            if (r.escapePending)
-                r.badEscape = true;  // 0xDB right before the closing 0xC0
-            if (r.frameLength > 0) {
-                const std::size_t kept = std::min(r.frameLength, kFrameCapacity);
-                onFrame(KissFrame{{r.frameBuffer.data(), kept}, r.frameLength, r.frameOffset, r.badEscape});
-            }
+        detail::AppendFrameBytes(r, p, fend);
+        if (r.escapePending)
+            r.badEscape = true;  // 0xDB right before the closing 0xC0
+        if (r.frameLength > 0) {
+            const std::size_t kept = std::min(r.frameLength, kFrameCapacity);
+            onFrame(KissFrame{{r.frameBuffer.data(), kept}, r.frameLength, r.frameOffset, r.badEscape});
         }
         openFrame(fend);
         p = fend + 1;

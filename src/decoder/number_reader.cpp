@@ -24,18 +24,4 @@ double BytesToNumber(std::span<const std::uint8_t> bytes, int first, int last, b
     return result;
 }
 
-std::optional<std::uint32_t> ReadU16(std::span<const std::uint8_t> frame, int position)
-{
-    if (position < 1 || static_cast<std::size_t>(position) + 1 > frame.size())
-        return std::nullopt;
-    return static_cast<std::uint32_t>(BytesToNumber(frame.subspan(position - 1, 2), 1, 2, true));
-}
-
-std::optional<std::uint32_t> ReadU32(std::span<const std::uint8_t> frame, int position)
-{
-    if (position < 1 || static_cast<std::size_t>(position) + 3 > frame.size())
-        return std::nullopt;
-    return static_cast<std::uint32_t>(BytesToNumber(frame.subspan(position - 1, 4), 1, 4, true));
-}
-
 }  // namespace qalix

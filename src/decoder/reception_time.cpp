@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "decoder/reception_time.h"
 
+#include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "decoder/address_check.h"
 
@@ -11,38 +14,93 @@ std::optional<std::uint64_t> TimestampOf(std::span<const std::uint8_t> frame)
 {
     if (frame.size() != 9 || frame[0] != kTimestampCommand)
         return std::nullopt;
-    std::uint64_t milliseconds = 0;
-    for (std::size_t i = 1; i < 9; ++i)
-        milliseconds = milliseconds << 8 | frame[i];
+    std::uint64_t milliseconds;
+    std::memcpy(&milliseconds, frame.data() + 1, sizeof milliseconds);
+    if constexpr (std::endian::native == std::endian::little)
+        milliseconds = __builtin_bswap64(milliseconds);  // big-endian in the frame
     return milliseconds;
+}
+
+CivilTime CivilTimeOf(std::uint64_t milliseconds)
+{
+    const std::uint64_t seconds = milliseconds / 1000;
+    const std::uint64_t days = seconds / 86400;
+    const auto secondOfDay = static_cast<int>(seconds % 86400);
+
+    // Civil date from a day count since 1970-01-01 (proleptic Gregorian calendar),
+    // counted from 0000-03-01 so that leap days end the year. No count is negative:
+    // unsigned divisions are the cheaper ones.
+    const std::uint64_t z = days + 719468;
+    const std::uint64_t era = z / 146097;
+    const std::uint64_t dayOfEra = z - era * 146097;
+    const std::uint64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    const auto day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const auto month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const auto year = static_cast<std::int64_t>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year,
+            month,
+            day,
+            secondOfDay / 3600,
+            secondOfDay / 60 % 60,
+            secondOfDay % 60,
+            static_cast<int>(milliseconds % 1000)};
 }
 
 std::string ReceptionTimeText(std::uint64_t milliseconds)
 {
-    const std::uint64_t seconds = milliseconds / 1000;
-    const auto days = static_cast<std::int64_t>(seconds / 86400);
-    const std::uint64_t secondOfDay = seconds % 86400;
-
-    // Civil date from a day count since 1970-01-01 (proleptic Gregorian calendar).
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = z / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-
     // ISO 8601 writes a year beyond 9999 with its sign; only corrupt timestamps get there.
+    const CivilTime t = CivilTimeOf(milliseconds);
     char text[64];
-    std::snprintf(text, sizeof text, "%s%04lld-%02lld-%02lldT%02llu:%02llu:%02llu.%03lluZ",
-                  year > 9999 ? "+" : "", static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
-                  static_cast<unsigned long long>(secondOfDay / 3600),
-                  static_cast<unsigned long long>(secondOfDay / 60 % 60),
-                  static_cast<unsigned long long>(secondOfDay % 60),
-                  static_cast<unsigned long long>(milliseconds % 1000));
+    std::snprintf(text, sizeof text, "%s%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", t.year > 9999 ? "+" : "",
+                  static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
     return text;
+}
+
+namespace {
+
+// "00" to "99", for the two-digit parts of the time text.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* WriteTwoDigits(char* to, int value)
+{
+    std::memcpy(to, &kDigitPairs[static_cast<std::size_t>(2 * value)], 2);
+    return to + 2;
+}
+
+}  // namespace
+
+bool WriteReceptionTime(char* to, std::uint64_t milliseconds)
+{
+    const CivilTime t = CivilTimeOf(milliseconds);
+    if (t.year > 9999)
+        return false;
+    const auto year = static_cast<int>(t.year);
+    char* p = WriteTwoDigits(to, year / 100);
+    p = WriteTwoDigits(p, year % 100);
+    *p++ = '-';
+    p = WriteTwoDigits(p, t.month);
+    *p++ = '-';
+    p = WriteTwoDigits(p, t.day);
+    *p++ = 'T';
+    p = WriteTwoDigits(p, t.hour);
+    *p++ = ':';
+    p = WriteTwoDigits(p, t.minute);
+    *p++ = ':';
+    p = WriteTwoDigits(p, t.second);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + t.millisecond / 100);
+    p = WriteTwoDigits(p, t.millisecond % 100);
+    *p = 'Z';
+    return true;
 }
 
 }  // namespace qalix

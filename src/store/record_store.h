@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace qalix {
 
 /// Number of beacon fields; field numbers run from 1 to kFieldCount.
 inline constexpr int kFieldCount = 33;
+
+/// Bytes of a beacon frame that its fields are read from: up to the last
+/// field's position (the catalogue checks it).
+inline constexpr std::size_t kBeaconBytesKept = 225;
 
 /// One decoded beacon: the engineering values of fields 1 to 33. A field
 /// has no value when its bytes lay beyond the frame's end or its raw byte
@@ -21,9 +26,15 @@ struct BeaconRecord {
     /// Milliseconds since 1970-01-01 UTC of the timestamp frame that the ground
     /// station wrote right before the beacon, if it wrote one.
     std::optional<std::uint64_t> receptionTime;
+    /// The first frameLength bytes of the frame the values were decoded from,
+    /// so that the CSV can make its texts from the bytes; no bytes for a record
+    /// made up from values.
+    std::array<std::uint8_t, kBeaconBytesKept> frame{};
+    std::uint16_t frameLength = 0;
     /// The station that received it, where the capture names one.
     std::string station;
 
+    std::span<const std::uint8_t> FrameBytes() const { return {frame.data(), frameLength}; }
     const std::optional<double>& Value(int field) const { return values[static_cast<std::size_t>(field - 1)]; }
     std::optional<double>& Value(int field) { return values[static_cast<std::size_t>(field - 1)]; }
     bool operator==(const BeaconRecord&) const = default;

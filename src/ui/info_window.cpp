@@ -57,7 +57,7 @@ Info::Info(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName("Info");
     setWindowTitle("Info");
-    setWindowIcon(QIcon(ProgramPicture()));
+    setWindowIcon(ProgramIcon());
     setFont(SansFont(8.25));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -77,7 +77,7 @@ Info::Info(QWidget* parent) : QWidget(parent, Qt::Window)
     version->setAlignment(Qt::AlignCenter);
 
     QLabel* image = AddLabel(this, "Image1", {}, TwipRect(3960, 1080, 960, 960));
-    image->setPixmap(ProgramPicture());
+    image->setPixmap(ProgramPicture(image->devicePixelRatioF()));
     image->setAlignment(Qt::AlignCenter);
 
     AddLabel(this, "Label6", "Homepage:", TwipRect(120, 2160, 855, 255));

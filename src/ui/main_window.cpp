@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMimeData>
@@ -25,11 +26,15 @@
 #include "commands/csv_format.h"
 #include "commands/report_format.h"
 #include "commands/save_file.h"
+#include "commands/window_arguments.h"
 #include "decoder/field_text.h"
 #include "decoder/reception_time.h"
 #include "ui/capture_loader.h"
+#include "ui/connect_dialog.h"
 #include "ui/field_chart.h"
 #include "ui/info_window.h"
+#include "ui/recent_files_menu.h"
+#include "ui/live_receiver.h"
 #include "ui/window_layout.h"
 
 namespace qalix {
@@ -37,7 +42,8 @@ namespace qalix {
 namespace {
 
 // "*.*" would hide the files without an extension here, so all files are "*".
-constexpr const char* kCaptureFilter = "Log Files (*.kss);;Text Files (*.txt);;All Files (*)";
+constexpr const char* kCaptureFilter =
+    "Log Files (*.kss);;Text Files (*.txt);;All Files (*);;Frame Logs (*.csv *.txt *.hex)";
 // Loads shorter than this finish without a progress bar.
 constexpr qint64 kProgressDelayMs = 500;
 
@@ -60,9 +66,19 @@ void SetBoxText(QLineEdit* box, const std::string& text)
     box->setCursorPosition(0);
 }
 
-QStringList ChooseWithDialog(QWidget* parent)
+QStringList ChooseWithDialog(QWidget* parent, const QByteArray& folder)
 {
-    return QFileDialog::getOpenFileNames(parent, QString(), QString(), kCaptureFilter);
+    return QFileDialog::getOpenFileNames(parent, QString(), QFile::decodeName(folder), kCaptureFilter);
+}
+
+// A text wider than its box is set in a narrower cut of `font` until it fits.
+void FitTextWidth(QLineEdit* box, QFont font)
+{
+    const int room = box->contentsRect().width() - 4;  // the box keeps 2 pixels on either side
+    const QString text = box->text();
+    while (QFontMetrics(font).horizontalAdvance(text) > room && font.stretch() > 40)
+        font.setStretch(font.stretch() - 5);
+    box->setFont(font);
 }
 
 void SetBoxColour(QLineEdit* box, const QColor& colour)
@@ -82,22 +98,31 @@ QColor TracedBox(const QColor& line)
 
 }  // namespace
 
-Form1::Form1(char decimalPoint, QWidget* parent)
+Form1::Form1(char decimalPoint, int recordLimit, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       decimalPoint_(decimalPoint),
-      chooseCaptures_(ChooseWithDialog),
-      loader_(new CaptureLoader(store_, this))
+      store_(recordLimit),
+      chooseCaptures_([this](QWidget* parent) { return ChooseWithDialog(parent, settings_.LastFolder()); }),
+      loader_(new CaptureLoader(store_, this)),
+      chooseServer_(AskKissServer),
+      receiver_(new LiveReceiver(store_, this))
 {
     BuildWindow();
     connect(loader_, &CaptureLoader::captureStarted, this, &Form1::CaptureStarted);
     connect(loader_, &CaptureLoader::captureRead, this, &Form1::CaptureRead);
     connect(loader_, &CaptureLoader::passDue, this, &Form1::LoadPass);
+    connect(receiver_, &LiveReceiver::beaconsArrived, this, &Form1::LiveBeaconsArrived);
+    connect(receiver_, &LiveReceiver::statusChanged, statusLine_, &QLineEdit::setText);
+    connect(receiver_, &LiveReceiver::recordingFailed, this, &Form1::LiveEnded);
     DrawFieldChart(0);
 }
 
 Form1::~Form1()
 {
+    // The reception ends while the store and the controls it feeds still exist.
+    receiver_->disconnect();
+    receiver_->Stop();
     delete info_;
 }
 
@@ -180,11 +205,17 @@ void Form1::NavigatorChanged(int position)
 void Form1::WritePositionText(int position)
 {
     positionText_->setText(QStringLiteral("#%1 / %2").arg(position).arg(store_.RecordCount()));
-    std::optional<std::uint64_t> received;
-    if (position >= 1 && position <= store_.RecordCount())
-        received = store_.Record(position).receptionTime;
-    positionText_->setToolTip(received ? "received " + QString::fromStdString(ReceptionTimeText(*received))
-                                       : QStringLiteral("no reception time"));
+    FitTextWidth(positionText_, positionFont_);
+    QString tip = QStringLiteral("no reception time");
+    if (position >= 1 && position <= store_.RecordCount()) {
+        const BeaconRecord& record = store_.Record(position);
+        if (record.receptionTime) {
+            tip = "received " + QString::fromStdString(ReceptionTimeText(*record.receptionTime));
+            if (!record.station.empty())
+                tip += " by " + QString::fromStdString(record.station);
+        }
+    }
+    positionText_->setToolTip(tip);
 }
 
 void Form1::ShowInfo()
@@ -203,6 +234,7 @@ void Form1::ShowInfo()
 void Form1::ExitProgram()
 {
     loader_->Stop();
+    DisconnectFromServer();
     delete info_;
     close();
     QCoreApplication::quit();
@@ -210,15 +242,18 @@ void Form1::ExitProgram()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    settings_.KeepPosition(*this);  // the window's place is all that is kept
     // A load in progress ends at its next pass; nothing is asked or saved.
     if (loading_)
         loader_->Stop();
+    // A live reception ends with its recording closed whole.
+    DisconnectFromServer();
     event->accept();
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (loading_ || !event->mimeData()->hasUrls())
+    if (loading_ || IsLive() || !event->mimeData()->hasUrls())
         return;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
@@ -234,7 +269,7 @@ void Form1::dropEvent(QDropEvent* event)
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
             paths << url.toLocalFile();
-    if (paths.isEmpty() || loading_)
+    if (paths.isEmpty() || loading_ || IsLive())
         return;
     event->acceptProposedAction();
     // The load runs after the drop has finished, so the dragging program is not kept waiting.
@@ -243,11 +278,22 @@ void Form1::dropEvent(QDropEvent* event)
 
 void Form1::MenuFileOpen()
 {
-    if (loading_)
+    if (loading_ || IsLive())
         return;
     const QStringList paths = chooseCaptures_(this);
-    if (!paths.isEmpty())  // Cancel changes nothing
-        OpenCaptures(paths);
+    if (paths.isEmpty())  // Cancel changes nothing
+        return;
+    settings_.SetLastFolder(QFile::encodeName(QFileInfo(paths.first()).absolutePath()));
+    OpenCaptures(paths);
+}
+
+void Form1::UseSettingsFile(const QString& file)
+{
+    settings_ = WindowSettings(file);
+    settings_.RestorePosition(*this);
+    if (!settings_.LastServer().isEmpty())
+        liveServer_ = settings_.LastServer();
+    recentFiles_->Refresh();
 }
 
 void Form1::SetEventInterval(std::chrono::milliseconds interval)
@@ -278,10 +324,10 @@ void Form1::OpenCaptures(const QStringList& paths)
 
 void Form1::OpenNativeCaptures(std::vector<std::string> paths)
 {
-    if (loading_ || paths.empty())
+    if (loading_ || IsLive() || paths.empty())
         return;
     loading_ = true;
-    openAction_->setEnabled(false);
+    EnableFileCommands();
     store_.Reset();
     for (std::string& path : paths)
         if (!path.empty())
@@ -292,7 +338,7 @@ void Form1::OpenNativeCaptures(std::vector<std::string> paths)
 
     const CaptureLoader::Outcome outcome = loader_->Run(fileList_);
     loading_ = false;
-    openAction_->setEnabled(true);
+    EnableFileCommands();
     progress_->hide();
     unsetCursor();
     if (outcome.stopped)
@@ -302,7 +348,14 @@ void Form1::OpenNativeCaptures(std::vector<std::string> paths)
     if (store_.LeftOut() > 0)
         emit noticeOccurred(QStringLiteral("%1 further beacons were left out: the window keeps the first %2 records.")
                                 .arg(store_.LeftOut())
-                                .arg(RecordStore::kCapacity));
+                                .arg(store_.Capacity()) +
+                            LeftOutHint());
+}
+
+QString Form1::LeftOutHint() const
+{
+    return QStringLiteral(" Start qalix-decoder with --max-records N to keep up to %1; qalix-export has no limit.")
+        .arg(kMostWindowRecords);
 }
 
 void Form1::CaptureStarted(int index)
@@ -318,8 +371,9 @@ void Form1::CaptureStarted(int index)
     setCursor(Qt::WaitCursor);
 }
 
-void Form1::CaptureRead(int)
+void Form1::CaptureRead(int index)
 {
+    recentFiles_->Remember(fileList_.at(static_cast<std::size_t>(index)));
     unsetCursor();
     FinishLoad();
 }

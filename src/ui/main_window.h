@@ -8,11 +8,13 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
 #include "store/record_store.h"
+#include "ui/window_settings.h"
 
 class QAction;
 class QCheckBox;
@@ -28,6 +30,8 @@ namespace qalix {
 class CaptureLoader;
 class FieldChart;
 class Info;
+class RecentFilesMenu;
+class LiveReceiver;
 
 /// The main window: the field panel of 33 rows, the record navigator, the
 /// chart of one field and the menus. It owns the record store and all the
@@ -36,14 +40,19 @@ class Form1 : public QMainWindow {
     Q_OBJECT
 public:
     /// `decimalPoint` is the separator of the number texts (the user's
-    /// regional settings in the program, fixed in tests).
-    explicit Form1(char decimalPoint, QWidget* parent = nullptr);
+    /// regional settings in the program, fixed in tests); the store keeps
+    /// at most `recordLimit` records.
+    explicit Form1(char decimalPoint, int recordLimit = RecordStore::kCapacity, QWidget* parent = nullptr);
     ~Form1() override;
 
     /// Asks the operator for capture files; an empty list means Cancel.
     using CaptureChooser = std::function<QStringList(QWidget* parent)>;
     /// Replaces the file dialog of "Open" (tests hand over their own paths).
     void SetCaptureChooser(CaptureChooser chooser) { chooseCaptures_ = std::move(chooser); }
+    /// Keeps the settings in the INI file at `file` from now on (the program
+    /// gives the user's own): the window moves to its place of the last run.
+    /// Without it they hold for this run only.
+    void UseSettingsFile(const QString& file);
     /// Longest stretch of reading between two passes of event processing.
     void SetEventInterval(std::chrono::milliseconds interval);
 
@@ -89,6 +98,24 @@ public:
     /// directory, unless that file is one of the captures of the last Open.
     void WriteCsvFile();
 
+    /// Asks the operator for a KISS server, offering `last`; "" means Cancel.
+    using ServerChooser = std::function<QString(QWidget* parent, const QString& last)>;
+    /// Replaces the dialog of "Connect..." (tests hand over their own server).
+    void SetServerChooser(ServerChooser chooser) { chooseServer_ = std::move(chooser); }
+    /// The server named last, "HOST:PORT": the one "Connect..." offers next.
+    QString LiveServer() const { return liveServer_; }
+    void SetLiveServer(const QString& server) { liveServer_ = server; }
+    /// One Connect command: a new record sequence received live from the KISS
+    /// server `server` ("HOST:PORT") and recorded to a capture log named after
+    /// the time in the working directory. Returns false, changing nothing,
+    /// during a load, while receiving, or for a text that names no server;
+    /// also when the recording cannot be opened, which errorOccurred names.
+    bool ConnectToServer(const QString& server);
+    /// Ends the live reception and closes its recording whole.
+    void DisconnectFromServer();
+    /// Between Connect and Disconnect, whether the server is reachable or not.
+    bool IsLive() const;
+
 signals:
     /// A command failed; the program shows it in a message box, tests read it from here.
     void errorOccurred(const QString& message);
@@ -124,6 +151,14 @@ private:
     void CaptureRead(int index);
     /// The window's part of an event pass in the middle of a load.
     void LoadPass(qint64 bytesRead, qint64 bytesTotal);
+    /// What "further beacons were left out" adds: how to keep more.
+    QString LeftOutHint() const;
+    /// Live reception (main_window_live.cpp).
+    void MenuFileConnect();
+    void LiveBeaconsArrived(int firstNewRecord);
+    void LiveEnded(const QString& error);
+    /// Open, Connect and Disconnect as the running command allows them.
+    void EnableFileCommands();
 
     char decimalPoint_;
     RecordStore store_;
@@ -142,16 +177,25 @@ private:
     QCheckBox* barCheck_ = nullptr;
     QLineEdit* statusLine_ = nullptr;
     QLineEdit* positionText_ = nullptr;
+    QFont positionFont_;  // the position text's cut when its text fits
     QScrollBar* navigator_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QAction* openAction_ = nullptr;
+    QAction* connectAction_ = nullptr;
+    QAction* disconnectAction_ = nullptr;
     QPointer<Info> info_;
+    WindowSettings settings_;
+    RecentFilesMenu* recentFiles_ = nullptr;
 
     CaptureChooser chooseCaptures_;
     CaptureLoader* loader_ = nullptr;
     std::vector<std::string> fileList_;  // List2, full paths as the system's byte names
     std::string currentInputFile_;
     bool loading_ = false;
+    ServerChooser chooseServer_;
+    LiveReceiver* receiver_ = nullptr;
+    QString liveServer_ = "localhost:8001";
+    bool leftOutNoticed_ = false;  // of the live reception running
     QElapsedTimer commandTimer_;  // the progress bar shows only in long commands
 };
 

@@ -21,6 +21,7 @@
 #include "ui/ctrl_click_filter.h"
 #include "ui/field_chart.h"
 #include "ui/program_icon.h"
+#include "ui/recent_files_menu.h"
 #include "ui/record_navigator.h"
 #include "ui/window_layout.h"
 
@@ -79,7 +80,7 @@ void Form1::BuildWindow()
 {
     setObjectName("Form1");
     setWindowTitle(kWindowCaption);
-    setWindowIcon(QIcon(ProgramPicture()));
+    setWindowIcon(ProgramIcon());
     setFont(SansFont(8.25));
 
     auto* client = new QWidget(this);
@@ -206,6 +207,7 @@ void Form1::BuildBottomLine(QWidget* client)
     QFont positionFont = positionText_->font();
     positionFont.setStretch(QFont::Condensed);
     positionText_->setFont(positionFont);
+    positionFont_ = positionFont;
 
     navigator_ = new RecordNavigator(client);
     navigator_->setObjectName("HScroll1");
@@ -236,9 +238,22 @@ void Form1::BuildMenus()
     open->setObjectName("MenuFileOpen");
     openAction_ = open;
     connect(open, &QAction::triggered, this, &Form1::MenuFileOpen);
+    connectAction_ = file->addAction("Connect...");
+    connectAction_->setObjectName("MenuFileConnect");
+    connect(connectAction_, &QAction::triggered, this, &Form1::MenuFileConnect);
+    disconnectAction_ = file->addAction("Disconnect");
+    disconnectAction_->setObjectName("MenuFileDisconnect");
+    disconnectAction_->setEnabled(false);
+    connect(disconnectAction_, &QAction::triggered, this, &Form1::DisconnectFromServer);
     QAction* exit = file->addAction("Exit");
     exit->setObjectName("MenuFileExit");
     connect(exit, &QAction::triggered, this, &Form1::ExitProgram);
+    recentFiles_ = new RecentFilesMenu(settings_, openAction_, this);
+    file->insertMenu(exit, recentFiles_);
+    // Queued: the menu closes before the load starts.
+    connect(recentFiles_, &RecentFilesMenu::fileChosen, this,
+            [this](const QByteArray& path) { OpenNativeCaptures({path.toStdString()}); }, Qt::QueuedConnection);
+    connect(recentFiles_, &RecentFilesMenu::goneFileChosen, this, &Form1::errorOccurred);
 
     QMenu* settings = menuBar()->addMenu("TLM File");
     settings->setObjectName("MnuSettings");
@@ -252,6 +267,11 @@ void Form1::BuildMenus()
     QAction* info = menuBar()->addAction("Info");
     info->setObjectName("MnuInfo");
     connect(info, &QAction::triggered, this, &Form1::ShowInfo);
+
+    // Keys in addition to the menus, as desktop users expect them.
+    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    info->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 }  // namespace qalix

@@ -6,9 +6,11 @@
 
 namespace qalix {
 
-QPixmap ProgramPicture()
+QPixmap ProgramPicture(qreal devicePixelRatio)
 {
-    QPixmap picture(64, 64);
+    // Painted in the picture's own 64 x 64 pixels, onto as many device pixels as the screen has.
+    QPixmap picture(QSize(64, 64) * devicePixelRatio);
+    picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -50,6 +52,18 @@ QPixmap ProgramPicture()
     p.setBrush(QColor(255, 200, 60));
     p.drawEllipse(QPointF(0, 0), 3, 3);
     return picture;
+}
+
+QIcon ProgramIcon()
+{
+    // The icon picks among its pixmaps by their device pixels.
+    QIcon icon;
+    for (const qreal ratio : {1, 2, 4}) {
+        QPixmap picture = ProgramPicture(ratio);
+        picture.setDevicePixelRatio(1);
+        icon.addPixmap(picture);
+    }
+    return icon;
 }
 
 }  // namespace qalix

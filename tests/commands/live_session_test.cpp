@@ -80,7 +80,8 @@ std::vector<BeaconRecord> ReadBack(const std::string& path)
 
 class LiveStream : public testing::TestWithParam<LiveCase> {};
 
-// Live records as a capture file gives them, and the recording reopens with the same.
+// Live records as a capture file gives them, and the recording reopens with
+// the same, at its end and at any moment before.
 TEST_P(LiveStream, TakesFramesAsAFileWouldAndRecordsThem)
 {
     const LiveCase& c = GetParam();
@@ -98,6 +99,8 @@ TEST_P(LiveStream, TakesFramesAsAFileWouldAndRecordsThem)
             EXPECT_GT(test::ReadText(path).size(), before);
             live.push_back(r);
         }), "");
+        // Cut short here by a crash, the recording already holds every record shown.
+        EXPECT_EQ(ReadBack(path), live);
         if (d.dropAfter) {
             ASSERT_EQ(session.Disconnected(), "");
             session.Connected();

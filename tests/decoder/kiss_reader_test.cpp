@@ -91,15 +91,19 @@ TEST(KissReader, ReportsFaultsLengthAndOffset)
 
 TEST(KissReader, LongFrameKeepsItsFirstBytesAndReadsOn)
 {
+    // Escapes only inside the kept part, or every other byte escaped up to the end.
+    for (const bool escapeDense : {false, true})
     for (std::size_t length : {std::size_t{511}, std::size_t{512}, std::size_t{513}, std::size_t{100000}}) {
-        SCOPED_TRACE(length);
+        SCOPED_TRACE(testing::Message() << length << (escapeDense ? " escape-dense" : ""));
         Bytes frame(length);
         for (std::size_t i = 0; i < length; ++i)
             frame[i] = static_cast<std::uint8_t>(i % 191);  // no 0xC0 or 0xDB
         frame[3] = 0xC0;  // escaped inside the kept part
+        for (std::size_t i = 0; escapeDense && i < length; i += 2)
+            frame[i] = i % 4 == 0 ? 0xDB : 0xC0;
         Bytes input = test::KissEncode(frame);
         test::Append(input, test::KissEncode({0x07}));
-        for (std::size_t blockSize : {std::size_t{7}, input.size()}) {
+        for (std::size_t blockSize : {std::size_t{1}, std::size_t{7}, input.size()}) {
             KissReader reader;
             std::vector<std::pair<Bytes, std::size_t>> seen;
             for (std::size_t at = 0; at < input.size(); at += blockSize) {

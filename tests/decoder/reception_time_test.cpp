@@ -25,6 +25,28 @@ TEST(ReceptionTimeText, WritesIso8601ToTheMillisecond)
     EXPECT_EQ(ReceptionTimeText(253402300800000), "+10000-01-01T00:00:00.000Z");
 }
 
+TEST(WriteReceptionTime, GivesReceptionTimeTextUpToTheYear9999)
+{
+    constexpr std::uint64_t kYear10000 = 253402300800000;
+    std::vector<std::uint64_t> times = {0, 951782400000 - 1, 951782400000, 4102444800000, 4107542400000,
+                                        kYear10000 - 1};
+    // Every day of four centuries, at a time of day that moves through the day.
+    for (std::uint64_t day = 0; day < 146097 + 365; ++day)
+        times.push_back(day * 86400000 + day * 7919 % 86400000);
+    for (std::uint64_t t = 1; t < kYear10000; t = t * 3 + 7)
+        times.push_back(t);
+    for (std::uint64_t t : times) {
+        char text[kReceptionTimeLength];
+        ASSERT_TRUE(WriteReceptionTime(text, t)) << t;
+        ASSERT_EQ(std::string(text, sizeof text), ReceptionTimeText(t)) << t;
+    }
+    for (std::uint64_t t : {kYear10000, kYear10000 + 1, ~std::uint64_t{0}}) {
+        char text[kReceptionTimeLength] = {};
+        EXPECT_FALSE(WriteReceptionTime(text, t)) << t;
+        EXPECT_EQ(text[0], 0);
+    }
+}
+
 TEST(TimestampOf, ReadsOnlyWellFormedTimestampFrames)
 {
     EXPECT_EQ(TimestampOf(test::TimestampFrame(kMarch1)), kMarch1);

@@ -76,4 +76,15 @@ inline Bytes KissEncode(const Bytes& frame)
 
 inline void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
+/// A beacon that says which it is: field 2 (the command counter) holds `number`,
+/// field 5 (battery voltage) the raw byte number % 256.
+inline Bytes NumberedBeacon(int number)
+{
+    Bytes frame = BeaconFrame();
+    SetAt(frame, 28, static_cast<std::uint8_t>(number & 0xFF));
+    SetAt(frame, 29, static_cast<std::uint8_t>(number >> 8));
+    SetAt(frame, 45, static_cast<std::uint8_t>(number % 256));
+    return frame;
+}
+
 }  // namespace qalix::test

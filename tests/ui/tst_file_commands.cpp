@@ -15,11 +15,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
@@ -27,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 #include <QTimer>
 #include <QWindow>
 
@@ -40,17 +44,6 @@ using namespace qalix;
 using namespace qalix::test;
 
 namespace {
-
-// A beacon that says which it is: field 2 (the command counter) holds `number`,
-// field 5 (battery voltage) the raw byte number % 256.
-Bytes NumberedBeacon(int number)
-{
-    Bytes frame = BeaconFrame();
-    SetAt(frame, 28, static_cast<std::uint8_t>(number & 0xFF));
-    SetAt(frame, 29, static_cast<std::uint8_t>(number >> 8));
-    SetAt(frame, 45, static_cast<std::uint8_t>(number % 256));
-    return frame;
-}
 
 // `count` numbered beacons from `first` on, each after `padding` frames of another station.
 Bytes CaptureBytes(int first, int count, int padding = 0)
@@ -128,6 +121,8 @@ private slots:
     void cancelChangesNothing();
     void unreadableCaptureIsNamedAndOthersRead();
     void beaconsBeyondTheStoreAreCounted();
+    void raisedLimitKeepsEveryRecordWorking();
+    void openDialogOffersTheCaptureFilters();
     void reportAndCsvMatchExpectedFiles_data();
     void reportAndCsvMatchExpectedFiles();
     void reportNeedsAnInputFile();
@@ -284,8 +279,9 @@ void TestFileCommands::beaconsBeyondTheStoreAreCounted()
     Open({a, b});
     QCOMPARE(m_window->Store().RecordCount(), 1000);
     QCOMPARE(notices.count(), 1);
-    QVERIFY2(notices.at(0).at(0).toString().startsWith("3 further beacons were left out"),
-             qPrintable(notices.at(0).at(0).toString()));
+    QCOMPARE(notices.at(0).at(0).toString(),
+             QString("3 further beacons were left out: the window keeps the first 1000 records. Start qalix-decoder "
+                     "with --max-records N to keep up to 1000000; qalix-export has no limit."));
     Find<QScrollBar>("HScroll1")->triggerAction(QAbstractSlider::SliderToMaximum);
     QCOMPARE(Text("Text2"), QString("#1000 / 1000"));
     QCOMPARE(ShownNumber(), QString("1000"));
@@ -293,6 +289,57 @@ void TestFileCommands::beaconsBeyondTheStoreAreCounted()
     Open({a});  // a new command starts a new count
     QCOMPARE(notices.count(), 1);
     QCOMPARE(m_window->Store().RecordCount(), 600);
+}
+
+// qalix-decoder --max-records 5000: navigator, panel, chart and CSV take them all.
+void TestFileCommands::raisedLimitKeepsEveryRecordWorking()
+{
+    m_window = std::make_unique<Form1>('.', 5000);
+    m_window->show();
+    QSignalSpy notices(m_window.get(), &Form1::noticeOccurred);
+    Open({WriteCapture("a.kss", 1, 3000), WriteCapture("b.kss", 3001, 2003)});
+    QCOMPARE(m_window->Store().RecordCount(), 5000);
+    QCOMPARE(notices.count(), 1);
+    QVERIFY2(notices.at(0).at(0).toString().startsWith("3 further beacons were left out: the window keeps the first 5000 records."),
+             qPrintable(notices.at(0).at(0).toString()));
+    auto* navigator = Find<QScrollBar>("HScroll1");
+    QCOMPARE(navigator->maximum(), 5000);
+    navigator->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(Text("Text2"), QString("#5000 / 5000"));
+    QCOMPARE(ShownNumber(), QString("5000"));
+    navigator->setValue(4321);
+    QCOMPARE(ShownNumber(), QString("4321"));
+    // More records than the chart has pixel columns: each column keeps its lowest and highest value.
+    QChart* chart = Find<QChartView>("MSChart1")->chart();
+    auto* line = qobject_cast<QLineSeries*>(chart->series().at(0));
+    QVERIFY(line->count() > 0 && line->count() <= 5000);
+    QCOMPARE(line->at(line->count() - 1).x() <= 5000, true);
+    auto* recordAxis = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).at(0));
+    QCOMPARE(recordAxis->max(), 5000.5);
+    Action("WriteCSVFile")->trigger();
+    const QByteArray csv = ReadAll("all_qalix.csv");
+    QCOMPARE(csv.count("\r\n"), 5001);
+    const QList<QByteArray> last = csv.chopped(2).split('\n').last().split(';');
+    QCOMPARE(last.at(1), QByteArray("5000.00"));  // the command counter of record 5000
+}
+
+// The Open dialog offers KISS logs, text files, all files and text frame logs.
+void TestFileCommands::openDialogOffersTheCaptureFilters()
+{
+    QStringList filters;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    m_window = std::make_unique<Form1>('.');  // with its own file dialog
+    m_window->show();
+    Action("MenuFileOpen")->trigger();
+    QCOMPARE(filters, QStringList({"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*)",
+                                   "Frame Logs (*.csv *.txt *.hex)"}));
+    QCOMPARE(m_window->Store().RecordCount(), 0);
 }
 
 void TestFileCommands::reportAndCsvMatchExpectedFiles_data()

@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionFrame>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
@@ -28,6 +30,7 @@
 #include "decoder/field_catalogue.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
+#include "ui/program_icon.h"
 #include "ui/window_layout.h"
 
 using namespace qalix;
@@ -113,6 +116,10 @@ private slots:
     void cleanup();
 
     void startsEmpty();
+    void keysRunTheirCommands_data();
+    void keysRunTheirCommands();
+    void iconsAreSharpOnScalingScreens();
+    void textsShowWhole();
     void rowsFollowTheLayoutTable();
     void nothingButTheLayoutLiesOutsideTheClientArea();
     void showRecordTexts_data();
@@ -225,10 +232,103 @@ void TestMainWindow::startsEmpty()
     for (QAction* a : m_window->menuBar()->actions())
         menus << a->text();
     QCOMPARE(menus, QStringList({"File", "TLM File", "Info"}));
-    for (const char* entry : {"MenuFileOpen", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"}) {
+    // The keys desktop users expect, besides the menus; the two writers have none.
+    const std::pair<const char*, QKeySequence> keys[] = {{"MenuFileOpen", QKeySequence("Ctrl+O")},
+                                                         {"MenuFileExit", QKeySequence("Ctrl+Q")},
+                                                         {"WriteCSVFile", QKeySequence()},
+                                                         {"WriteTLMFile", QKeySequence()},
+                                                         {"MnuInfo", QKeySequence("F1")}};
+    for (const auto& [entry, key] : keys) {
         QVERIFY2(Action(entry), entry);
-        QVERIFY(Action(entry)->shortcut().isEmpty());
+        QCOMPARE(Action(entry)->shortcut(), key);
     }
+}
+
+void TestMainWindow::keysRunTheirCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << "open";
+    QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << "info";
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "exit";
+}
+
+void TestMainWindow::keysRunTheirCommands()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, command);
+    int dialogs = 0;
+    m_window->SetCaptureChooser([&dialogs](QWidget*) {
+        ++dialogs;
+        return QStringList();
+    });
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(dialogs, command == "open" ? 1 : 0);
+    QCOMPARE(VisibleInfoWindows().size(), command == "info" ? 1 : 0);
+    QCOMPARE(m_window->isVisible(), command != "exit");
+}
+
+// On a screen of ratio 2 the icons show a picture painted for it, not one
+// of 64 pixels enlarged.
+void TestMainWindow::iconsAreSharpOnScalingScreens()
+{
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap icon = m_window->windowIcon().pixmap(QSize(64, 64), ratio);
+        QCOMPARE(icon.size(), QSize(64, 64) * ratio);
+        QCOMPARE(icon.devicePixelRatio(), ratio);
+        QCOMPARE(icon.toImage().convertToFormat(QImage::Format_ARGB32),
+                 ProgramPicture(ratio).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))  // the run on a screen of ratio 2
+        QCOMPARE(m_window->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    Action("MnuInfo")->trigger();
+    auto* picture = VisibleInfoWindows().at(0)->findChild<QLabel*>("Image1");
+    QCOMPARE(picture->pixmap().devicePixelRatio(), picture->devicePixelRatioF());
+    QCOMPARE(picture->pixmap().deviceIndependentSize(), QSizeF(64, 64));
+}
+
+// Every caption and label of both windows shows whole in its place, at every
+// ratio of screen pixels (fonts round differently on a screen of ratio 2).
+void TestMainWindow::textsShowWhole()
+{
+    Action("MnuInfo")->trigger();
+    // How far the ink of `text` reaches: a trailing blank needs no room.
+    const auto needed = [](const QWidget* w, const QString& text) { return w->fontMetrics().tightBoundingRect(text).right() + 1; };
+    QStringList cut;
+    for (QWidget* window : {static_cast<QWidget*>(m_window.get()), VisibleInfoWindows().at(0)}) {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible())
+                continue;
+            // Where the button's style puts its text, beside the indicator.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const bool radio = qobject_cast<QRadioButton*>(button);
+            const QRect text = button->style()->subElementRect(
+                radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+            if (needed(button, button->text()) > text.width())
+                cut << QStringLiteral("%1 needs %2 of %3").arg(button->objectName()).arg(needed(button, button->text())).arg(text.width());
+        }
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (needed(label, label->text()) > label->contentsRect().width())
+                cut << QStringLiteral("%1 needs %2 of %3").arg(label->objectName()).arg(needed(label, label->text())).arg(label->contentsRect().width());
+        }
+        for (QGroupBox* group : window->findChildren<QGroupBox*>()) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxLabel;
+            option.textAlignment = group->alignment();
+            const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            if (needed(group, group->title()) > title.width() || title.right() >= group->width())
+                cut << group->objectName();
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
 void TestMainWindow::rowsFollowTheLayoutTable()
@@ -377,13 +477,17 @@ void TestMainWindow::positionTipShowsReceptionTime()
     timed.receptionTime = 1772359200302;  // 2026-03-01T10:00:00.302Z
     m_window->Store().Append(timed);
     m_window->Store().Append(BeaconRecord{});
+    timed.station = "N0CALL-ST";  // a text log's station
+    m_window->Store().Append(timed);
     m_window->FinishLoad();
     auto* position = Find<QLineEdit>("Text2");
-    QCOMPARE(position->text(), QString("#1 / 2"));
+    QCOMPARE(position->text(), QString("#1 / 3"));
     QCOMPARE(position->toolTip(), QString("received 2026-03-01T10:00:00.302Z"));
     Find<QScrollBar>("HScroll1")->setValue(2);
-    QCOMPARE(position->text(), QString("#2 / 2"));
+    QCOMPARE(position->text(), QString("#2 / 3"));
     QCOMPARE(position->toolTip(), QString("no reception time"));
+    Find<QScrollBar>("HScroll1")->setValue(3);
+    QCOMPARE(position->toolTip(), QString("received 2026-03-01T10:00:00.302Z by N0CALL-ST"));
 }
 
 void TestMainWindow::loadKeepsNavigatorWithinRecords()
@@ -528,6 +632,9 @@ void TestMainWindow::positionTextShowsWhole_data()
     QTest::newRow("last of the store's limit") << 1000 << 1000 << "#1000 / 1000";
     QTest::newRow("three digits of four") << 1000 << 100 << "#100 / 1000";
     QTest::newRow("three of three") << 999 << 999 << "#999 / 999";
+    // With a raised limit: six digits twice fit only in a narrower cut.
+    QTest::newRow("six digits of six") << 100000 << 99999 << "#99999 / 100000";
+    QTest::newRow("six digits, last") << 100000 << 100000 << "#100000 / 100000";
 }
 
 void TestMainWindow::positionTextShowsWhole()
@@ -535,6 +642,10 @@ void TestMainWindow::positionTextShowsWhole()
     QFETCH(int, records);
     QFETCH(int, position);
     QFETCH(QString, text);
+    if (records > RecordStore::kCapacity) {
+        m_window = std::make_unique<Form1>('.', records);
+        m_window->show();
+    }
     Load(records);
     Find<QScrollBar>("HScroll1")->setValue(position);
     auto* box = Find<QLineEdit>("Text2");
