@@ -14,6 +14,7 @@
 #include "commands/csv_format.h"
 #include "commands/csv_line_writer.h"
 #include "commands/frame_listing.h"
+#include "commands/json_format.h"
 #include "commands/live_export.h"
 #include "commands/path_text.h"
 #include "commands/report_format.h"
@@ -27,8 +28,9 @@ namespace qalix {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qalix-export [-o FILE] [--report N] [--time | --frames] [--keep-duplicates] CAPTURE...\n"
-    "       qalix-export --kiss HOST:PORT [--record FILE] [--time]\n"
+    "Usage: qalix-export [-o FILE] [--report N] [--time | --frames] [--format csv|json]\n"
+    "                    [--keep-duplicates] CAPTURE...\n"
+    "       qalix-export --kiss HOST:PORT [--record FILE] [--time] [--format csv|json]\n"
     "Reads QALIX capture logs in the order given and writes every beacon as a\n"
     "line of semicolon-separated values.\n"
     "\n"
@@ -40,6 +42,10 @@ constexpr const char* kUsage =
     "                     capture, offset, length, command, addresses, reception\n"
     "                     time, what became of it and its framing faults,\n"
     "                     tab-separated\n"
+    "  --format json      one JSON object per beacon and line (JSON Lines) instead\n"
+    "                     of the CSV: record, received (UTC or null), station\n"
+    "                     where known, and every value as a number (\".\" always,\n"
+    "                     every digit) or null, under the keys listed below\n"
     "  --keep-duplicates  keep every line of text logs, also the same frame\n"
     "                     received by several stations\n"
     "  --kiss HOST:PORT   read a KISS stream live from a TCP server (a modem:\n"
@@ -68,6 +74,7 @@ struct ExportOptions {
     bool receptionTime = false;
     bool frames = false;
     bool keepDuplicates = false;
+    bool json = false;
     std::optional<std::string> kissServer;
     std::string recording;
     bool outputGiven = false;
@@ -85,7 +92,7 @@ std::optional<int> ParseRecordNumber(const std::string& text)
 
 bool TakesValue(const std::string& option)
 {
-    return option == "-o" || option == "--report" || option == "--kiss" || option == "--record";
+    return option == "-o" || option == "--report" || option == "--kiss" || option == "--record" || option == "--format";
 }
 
 // --help and --version win over anything else on the line, except where they
@@ -94,7 +101,7 @@ std::optional<std::string> HelpOrVersion(const std::vector<std::string>& args)
 {
     for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
         if (args[i] == "--help")
-            return kUsage;
+            return std::string(kUsage) + "\nKeys of --format json (units in brackets):\n" + JsonKeysHelp();
         if (args[i] == "--version")
             return std::string("qalix-export ") + kVersion + "\n";
         if (TakesValue(args[i]))
@@ -123,7 +130,11 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
             if (i + 1 == args.size())
                 return "option " + arg + " needs a value";
             const std::string& value = args[++i];
-            if (arg == "--kiss") {
+            if (arg == "--format") {
+                if (value != "csv" && value != "json")
+                    return "--format takes csv or json, not \"" + value + "\"";
+                options.json = value == "json";
+            } else if (arg == "--kiss") {
                 options.kissServer = value;
             } else if (arg == "--record") {
                 options.recording = value;
@@ -146,6 +157,8 @@ std::string ParseArguments(const std::vector<std::string>& args, ExportOptions& 
         return "--record needs --kiss";
     if (options.captures.empty())
         return "no capture given";
+    if (options.json && options.frames)
+        return "--format json writes the beacons, --frames lists the frames: not both";
     if (options.receptionTime && options.frames)
         return "--time and --frames exclude each other (the frame listing shows reception times)";
     return {};
@@ -280,7 +293,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 2;
     }
     if (options.kissServer)
-        return RunLiveExport({*options.kissServer, options.recording, options.receptionTime}, out, err, decimalPoint);
+        return RunLiveExport({*options.kissServer, options.recording, options.receptionTime, options.json}, out, err,
+                             decimalPoint);
     Outputs outputs;
     if (const std::string error = OpenOutputs(options, outputs); !error.empty()) {
         err << error << '\n';
@@ -290,7 +304,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     int status = 0;
     CsvSink sink(outputs.csv.get(), out);
     std::optional<CsvLineWriter> csvLines;
-    if (!options.frames)
+    if (!options.frames && !options.json)
         csvLines.emplace(decimalPoint);
     // The second thread makes the lines of the beacons and frames handed over,
     // after the text before them, and writes them.
@@ -315,7 +329,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         piece.frames.clear();
     });
     OutputPiece pending;
-    pending.text.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
+    if (!options.json)
+        pending.text.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
+    std::string jsonLine;
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
     // Large enough that handing over and writing cost little, small enough to stay in the cache.
@@ -335,8 +351,14 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             ++recordCount;
             if (options.reportRecord && recordCount == static_cast<std::uint64_t>(*options.reportRecord))
                 reportRecord = DecodeBeacon(beacon);
-            if (!options.frames)
+            if (options.json) {
+                // Scripts read these; they are made here, the CSV's fast path is for the CSV.
+                jsonLine.clear();
+                AppendJsonLine(jsonLine, DecodeBeacon(beacon), recordCount);
+                pending.text.Append(jsonLine);
+            } else if (!options.frames) {
                 pending.beacons.Add(beacon);
+            }
         };
         auto listFrame = [&](const FrameReport& report) {
             if (options.frames)

@@ -14,6 +14,7 @@
 
 #include "commands/csv_format.h"
 #include "commands/export_command.h"
+#include "commands/json_format.h"
 #include "commands/kiss_tcp_connection.h"
 #include "commands/live_session.h"
 
@@ -91,7 +92,8 @@ int RunLiveExport(const LiveExportOptions& options, std::ostream& out, std::ostr
     }
     err << "Recording to " << recording << '\n';
 
-    std::string line = CsvHeaderLine(options.receptionTime);
+    std::string line = options.json ? std::string() : CsvHeaderLine(options.receptionTime);
+    std::uint64_t records = 0;
     int status = 0;
     auto writeLine = [&]() {
         if (!out.write(line.data(), static_cast<std::streamsize>(line.size())) || !out.flush()) {
@@ -136,7 +138,10 @@ int RunLiveExport(const LiveExportOptions& options, std::ostream& out, std::ostr
             }
             const std::string failure =
                 session.Feed(std::span(buffer).first(static_cast<std::size_t>(n)), NowMs(), [&](const BeaconRecord& r) {
-                    AppendCsvLine(line, r, decimalPoint, options.receptionTime);
+                    if (options.json)
+                        AppendJsonLine(line, r, ++records);
+                    else
+                        AppendCsvLine(line, r, decimalPoint, options.receptionTime);
                     writeLine();
                 });
             if (!failure.empty()) {

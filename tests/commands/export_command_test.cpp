@@ -223,8 +223,8 @@ TEST(ExportUsage, ExitCodesAndMessages)
     }
     const ExportRun help = Export({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] [--time | --frames] "
-                                     "[--keep-duplicates] CAPTURE...\n"));
+    EXPECT_THAT(help.out, StartsWith("Usage: qalix-export [-o FILE] [--report N] [--time | --frames] [--format csv|json]\n"));
+    EXPECT_THAT(help.out, HasSubstr("Keys of --format json (units in brackets):\n  satellite_mode, cmds_since_boot,"));
     EXPECT_EQ(Export({"--version"}).out, "qalix-export 0.2\n");
 }
 
