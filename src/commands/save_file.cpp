@@ -223,11 +223,28 @@ std::string AtomicFileWriter::OpenTemp(const std::string& failure)
 
 std::string AtomicFileWriter::Write(std::string_view bytes)
 {
-    if (WriteAll(mode_ == Mode::Direct ? fd_ : tempFd_, bytes))
+    if (mode_ == Mode::Direct ? WriteAll(fd_, bytes) : WriteTemp(bytes))
         return {};
     const int error = errno;
     Discard();
     return "Cannot write " + PrintablePath(path_) + ": " + Reason(error);
+}
+
+// Writes into the temporary file and starts its way to the disk as it grows, so
+// the flush before the rename has little left to wait for on large outputs.
+bool AtomicFileWriter::WriteTemp(std::string_view bytes)
+{
+    if (!WriteAll(tempFd_, bytes))
+        return false;
+    written_ += bytes.size();
+    constexpr std::uint64_t kWriteBackStep = 8 << 20;
+    if (written_ - writtenBack_ >= kWriteBackStep) {
+        // Only a hint: where the file system cannot, the flush at the end does it all.
+        ::sync_file_range(tempFd_, static_cast<off64_t>(writtenBack_), static_cast<off64_t>(written_ - writtenBack_),
+                          SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written_;
+    }
+    return true;
 }
 
 // Gives the unnamed temporary file a name beside the file, for the rename.

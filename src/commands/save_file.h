@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,7 @@ private:
     std::string OpenExisting(const std::string& failure, bool isLink);
     std::string FindFolder(const struct stat& opened);
     std::string OpenTemp(const std::string& failure);
+    bool WriteTemp(std::string_view bytes);
     std::string NameTemp();
     std::string MoveIntoPlace();
     std::string CopyTempInPlace();
@@ -75,6 +77,8 @@ private:
     std::string folder_;     // its path, for messages
     std::string name_;       // the file's name in that folder
     int tempFd_ = -1;        // the new content
+    std::uint64_t written_ = 0;       // bytes of it written so far
+    std::uint64_t writtenBack_ = 0;   // bytes of it already on their way to the disk
     std::string tempName_;   // its name in the folder; "" while it has none
     int tempSlot_ = -1;      // removal on a signal, while it has a name
     bool createdTarget_ = false;  // opening a dangling link created its target
