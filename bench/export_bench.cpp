@@ -62,7 +62,7 @@ void BM_CsvLines(benchmark::State& state)
 {
     const test::Bytes& capture = Capture(static_cast<int>(state.range(0)));
     const bool withTime = state.range(1) != 0;
-    const CsvLineWriter writer('.');
+    CsvLineWriter writer('.');
     std::uint64_t written = 0;
     for (auto _ : state) {
         CaptureDecoder decoder;
@@ -116,20 +116,13 @@ void BM_FrameListing(benchmark::State& state)
     for (auto _ : state) {
         CaptureDecoder decoder;
         TextBuffer out;
-        std::string line;
-        std::string fate;
+        FrameLineWriter lines;
         std::uint64_t records = 0;
         written = 0;
         ForEachBlock(capture, [&](auto block) {
             ScanCaptureBlock(
                 decoder, block, [&](const ReceivedBeacon&) { ++records; },
-                [&](const FrameReport& report) {
-                    fate.clear();
-                    AppendFateText(fate, report.fate, report.frame, report.record, report.line);
-                    line.clear();
-                    AppendFrameLine(line, report.frame, fate, report.receptionTime);
-                    out.Append(line);
-                });
+                [&](const FrameReport& report) { lines.Append(out, "capture.kss\t", ListedFrame(report)); });
             if (out.Size() >= kFlushSize) {
                 written += out.Size();
                 out.Clear();

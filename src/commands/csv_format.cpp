@@ -40,7 +40,7 @@ void AppendCsvLine(std::string& out, const BeaconRecord& record, char decimalPoi
 
 std::string CsvText(const RecordStore& store, char decimalPoint)
 {
-    const CsvLineWriter writer(decimalPoint);
+    CsvLineWriter writer(decimalPoint);
     TextBuffer text;
     text.Append(CsvHeaderLine());
     std::string line;

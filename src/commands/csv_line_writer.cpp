@@ -141,18 +141,12 @@ char* CsvLineWriter::WriteCells(char* to, std::span<const std::uint8_t, Extent> 
 }
 
 void CsvLineWriter::AppendLine(TextBuffer& out, std::span<const std::uint8_t> frame,
-                               const std::optional<std::uint64_t>& receptionTime, bool withReceptionTime) const
+                               const std::optional<std::uint64_t>& receptionTime, bool withReceptionTime)
 {
     if (withReceptionTime) {
-        char* to = out.Room(kReceptionTimeLength + 1);
-        if (receptionTime) {
-            if (WriteReceptionTime(to, *receptionTime)) {
-                to += kReceptionTimeLength;
-            } else {
-                out.Append(ReceptionTimeText(*receptionTime));
-                to = out.Room(1);
-            }
-        }
+        char* to = out.Room(kReceptionTimeRoom + 1);
+        if (receptionTime)
+            to = times_.Write(to, *receptionTime);
         *to++ = ';';
         out.Commit(to);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/text_buffer.h"
+#include "decoder/reception_time.h"
 #include "store/record_store.h"
 
 namespace qalix {
@@ -28,7 +29,7 @@ public:
     /// Appends the line that AppendCsvLine makes of DecodeBeaconFields(frame)
     /// with `receptionTime`.
     void AppendLine(TextBuffer& out, std::span<const std::uint8_t> frame,
-                    const std::optional<std::uint64_t>& receptionTime, bool withReceptionTime) const;
+                    const std::optional<std::uint64_t>& receptionTime, bool withReceptionTime);
 
 private:
     // A cell's text with its ";", copied whole: 16 bytes move at once.
@@ -47,6 +48,7 @@ private:
     char* WriteCells(char* to, std::span<const std::uint8_t, Extent> frame, std::index_sequence<Index...>) const;
 
     char decimalPoint_;
+    ReceptionTimeWriter times_;
     std::vector<CellTable> tables_;                         // fields of one conversion share one
     std::array<const Cell*, kFieldCount> cells_{};          // one-byte fields: their table's cells
 };

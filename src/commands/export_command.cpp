@@ -308,21 +308,14 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         csvLines.emplace(decimalPoint);
     // The second thread makes the lines of the beacons and frames handed over,
     // after the text before them, and writes them.
-    std::string frameLine;
-    std::string fateText;
+    FrameLineWriter frameLines;
     BackgroundWorker<OutputPiece> output([&](OutputPiece& piece) {
         for (std::size_t i = 0; i < piece.beacons.Count(); ++i) {
             const ReceivedBeacon beacon = piece.beacons[i];
             csvLines->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, options.receptionTime);
         }
-        for (const ListedFrame& listed : piece.frames) {
-            const KissFrame frame = listed.Frame();
-            fateText.clear();
-            AppendFateText(fateText, listed.fate, frame, listed.recordNumber, listed.line);
-            frameLine.assign(piece.captureColumn);
-            AppendFrameLine(frameLine, frame, fateText, listed.receptionTime);
-            piece.text.Append(frameLine);
-        }
+        for (const ListedFrame& listed : piece.frames)
+            frameLines.Append(piece.text, piece.captureColumn, listed);
         sink.Write(piece.text.View());
         piece.text.Clear();
         piece.beacons.Clear();

@@ -2,6 +2,7 @@
 #include "commands/frame_listing.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "decoder/address_check.h"
 #include "decoder/reception_time.h"
@@ -32,73 +33,51 @@ char* WritePrintable(char* to, std::string_view text)
 
 char* WriteNumber(char* to, std::uint64_t n) { return std::to_chars(to, to + 20, n).ptr; }
 
-// A line is put together in a local buffer and appended once: the listing has
-// a line for each of millions of frames.
-constexpr std::size_t kAddressRoom = 4 * kAddressTextRoom;  // every character escaped
 // Offset, length, command, both addresses and the reception time, with their tabs.
-constexpr std::size_t kLineHeadRoom = 20 + 1 + 20 + 6 + kAddressRoom + 1 + kAddressRoom + 1 + kReceptionTimeLength;
+constexpr std::size_t kLineHeadRoom = 20 + 1 + 20 + 6 + AddressColumns::kRoom + 1 + kReceptionTimeRoom + 1;
+// "duplicate of record " and a number, or "timestamp " and a time.
+constexpr std::size_t kFateRoom = 64;
+// A tab, "bad escape, longer than 512 bytes" and the line feed.
+constexpr std::size_t kLineTailRoom = 64;
+
+// The destination and source columns of one frame: its call signs and SSIDs,
+// escaped, with the tab between them.
+char* WriteAddressColumns(char* p, std::span<const std::uint8_t> frame)
+{
+    char address[kAddressTextRoom];
+    p = WritePrintable(p, {address, WriteAddressText(address, frame, 2)});
+    *p++ = '\t';
+    return WritePrintable(p, {address, WriteAddressText(address, frame, 9)});
+}
 
 }  // namespace
 
-std::string FrameListingHeader()
+char* AddressColumns::Write(char* p, std::span<const std::uint8_t> frame)
 {
-    return "capture\toffset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
+    if (frame.size() < 1 + kKeyBytes)
+        return WriteAddressColumns(p, frame);
+    // Both addresses in two overlapping words.
+    std::uint64_t key[2];
+    std::memcpy(&key[0], frame.data() + 1, 8);
+    std::memcpy(&key[1], frame.data() + 1 + kKeyBytes - 8, 8);
+    Entry& entry = entries_[((key[0] ^ (key[1] * 0x9E3779B97F4A7C15u)) * 0xD6E8FEB86659FD93u) >> 56];
+    if (entry.length == 0 || entry.key[0] != key[0] || entry.key[1] != key[1]) {
+        entry.key[0] = key[0];
+        entry.key[1] = key[1];
+        entry.length = static_cast<std::uint8_t>(WriteAddressColumns(entry.text.data(), frame) - entry.text.data());
+    }
+    std::memcpy(p, entry.text.data(), entry.text.size());  // whole: the line's room holds it
+    return p + entry.length;
 }
 
-void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber,
-                    std::uint64_t line)
-{
-    switch (fate) {
-    case FrameFate::Beacon: {
-        char number[20];
-        out += "record ";
-        out.append(number, WriteNumber(number, recordNumber));
-        break;
-    }
-    case FrameFate::Timestamp:
-        out += "timestamp";
-        if (auto time = TimestampOf(frame.bytes)) {
-            char text[1 + kReceptionTimeLength] = {' '};
-            if (WriteReceptionTime(text + 1, *time))
-                out.append(text, sizeof text);
-            else
-                out += ' ' + ReceptionTimeText(*time);
-        }
-        break;
-    case FrameFate::NotAddressed:
-        out += "not addressed to ";
-        out += kBeaconDestination;
-        break;
-    case FrameFate::TooShort:
-        out += "too short";
-        break;
-    case FrameFate::Duplicate: {
-        char number[20];
-        out += "duplicate of record ";
-        out.append(number, WriteNumber(number, recordNumber));
-        break;
-    }
-    case FrameFate::UnreadableLine: {
-        char number[20];
-        out += "unreadable line ";
-        out.append(number, WriteNumber(number, line));
-        break;
-    }
-    }
-}
+namespace {
 
-std::string FateText(const FrameReport& report)
+// The listing's columns up to the fate: offset, length, command byte,
+// destination, source and reception time, each followed by a tab.
+char* WriteLineHead(char* p, const KissFrame& frame, const std::optional<std::uint64_t>& receptionTime,
+                    ReceptionTimeWriter& times, AddressColumns& addresses)
 {
-    std::string text;
-    AppendFateText(text, report.fate, report.frame, report.record, report.line);
-    return text;
-}
-
-void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view fate,
-                     const std::optional<std::uint64_t>& receptionTime)
-{
-    char head[kLineHeadRoom];
-    char* p = WriteNumber(head, frame.offset);
+    p = WriteNumber(p, frame.offset);
     *p++ = '\t';
     p = WriteNumber(p, frame.length);
     *p++ = '\t';
@@ -114,34 +93,100 @@ void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view 
     *p++ = '\t';
     // A timestamp frame carries no AX.25 addresses.
     if (!frame.bytes.empty() && frame.bytes[0] != kTimestampCommand) {
-        char address[kAddressTextRoom];
-        p = WritePrintable(p, {address, WriteAddressText(address, frame.bytes, 2)});
-        *p++ = '\t';
-        p = WritePrintable(p, {address, WriteAddressText(address, frame.bytes, 9)});
+        p = addresses.Write(p, frame.bytes);
     } else {
         *p++ = '\t';
     }
     *p++ = '\t';
-    if (receptionTime && WriteReceptionTime(p, *receptionTime)) {
-        p += kReceptionTimeLength;
-        out.append(head, p);
-    } else {
-        out.append(head, p);
-        if (receptionTime)
-            out += ReceptionTimeText(*receptionTime);
+    if (receptionTime)
+        p = times.Write(p, *receptionTime);
+    *p++ = '\t';
+    return p;
+}
+
+char* WriteText(char* p, std::string_view text) { return std::copy(text.begin(), text.end(), p); }
+
+char* WriteFate(char* p, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber, std::uint64_t line,
+                ReceptionTimeWriter& times)
+{
+    switch (fate) {
+    case FrameFate::Beacon:
+        return WriteNumber(WriteText(p, "record "), recordNumber);
+    case FrameFate::Timestamp:
+        p = WriteText(p, "timestamp");
+        if (auto time = TimestampOf(frame.bytes)) {
+            *p++ = ' ';
+            p = times.Write(p, *time);
+        }
+        return p;
+    case FrameFate::NotAddressed:
+        return WriteText(WriteText(p, "not addressed to "), kBeaconDestination);
+    case FrameFate::TooShort:
+        return WriteText(p, "too short");
+    case FrameFate::Duplicate:
+        return WriteNumber(WriteText(p, "duplicate of record "), recordNumber);
+    case FrameFate::UnreadableLine:
+        return WriteNumber(WriteText(p, "unreadable line "), line);
     }
-    out += '\t';
-    out += fate;
-    out += '\t';
+    return p;
+}
+
+// A tab, the frame's framing faults and the line feed.
+char* WriteLineTail(char* p, const KissFrame& frame)
+{
+    *p++ = '\t';
     if (frame.badEscape)
-        out += "bad escape";
+        p = WriteText(p, "bad escape");
     if (frame.Oversized()) {
-        char capacity[20];
-        out += frame.badEscape ? ", longer than " : "longer than ";
-        out.append(capacity, WriteNumber(capacity, kFrameCapacity));
-        out += " bytes";
+        p = WriteText(p, frame.badEscape ? ", longer than " : "longer than ");
+        p = WriteText(WriteNumber(p, kFrameCapacity), " bytes");
     }
-    out += '\n';
+    *p++ = '\n';
+    return p;
+}
+
+}  // namespace
+
+std::string FrameListingHeader()
+{
+    return "capture\toffset\tlength\tcommand\tdestination\tsource\treceived\tfate\tfaults\n";
+}
+
+void AppendFateText(std::string& out, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber,
+                    std::uint64_t line)
+{
+    char text[kFateRoom];
+    ReceptionTimeWriter times;
+    out.append(text, WriteFate(text, fate, frame, recordNumber, line, times));
+}
+
+std::string FateText(const FrameReport& report)
+{
+    std::string text;
+    AppendFateText(text, report.fate, report.frame, report.record, report.line);
+    return text;
+}
+
+void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view fate,
+                     const std::optional<std::uint64_t>& receptionTime)
+{
+    char head[kLineHeadRoom];
+    ReceptionTimeWriter times;
+    AddressColumns addresses;
+    out.append(head, WriteLineHead(head, frame, receptionTime, times, addresses));
+    out += fate;
+    char tail[kLineTailRoom];
+    out.append(tail, WriteLineTail(tail, frame));
+}
+
+void FrameLineWriter::Append(TextBuffer& out, std::string_view captureColumn, const ListedFrame& listed)
+{
+    const KissFrame frame = listed.Frame();
+    char* p = out.Room(captureColumn.size() + kLineHeadRoom + kFateRoom + kLineTailRoom);
+    p = WriteText(p, captureColumn);
+    p = WriteLineHead(p, frame, listed.receptionTime, times_, addresses_);
+    p = WriteFate(p, listed.fate, frame, listed.recordNumber, listed.line, times_);
+    out.Commit(WriteLineTail(p, frame));
 }
 
 }  // namespace qalix

@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "commands/text_buffer.h"
+#include "decoder/address_check.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/capture_decoder.h"
 #include "decoder/kiss_reader.h"
+#include "decoder/reception_time.h"
 
 namespace qalix {
 
@@ -63,5 +66,39 @@ struct ListedFrame {
 /// its framing faults, tab-separated.
 void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view fate,
                      const std::optional<std::uint64_t>& receptionTime);
+
+/// Writes the destination and source columns of the listing, the tab between
+/// them included. The texts of the last frames' addresses are kept: a
+/// station's frames repeat them, and finding a text costs less than making it.
+class AddressColumns {
+public:
+    /// Most characters written: two call signs with SSIDs, every character escaped, and the tab.
+    static constexpr std::size_t kRoom = 2 * 4 * kAddressTextRoom + 1;
+
+    /// Writes the columns of `frame` to `p`, which has room for kRoom characters.
+    char* Write(char* p, std::span<const std::uint8_t> frame);
+
+private:
+    static constexpr std::size_t kKeyBytes = 14;  // both addresses, from the frame's second byte
+    struct Entry {
+        std::uint64_t key[2];
+        std::uint8_t length = 0;  // none kept yet
+        std::array<char, kRoom> text;
+    };
+    std::array<Entry, 256> entries_{};
+};
+
+/// Writes the listing lines of many frames: the capture column, then what
+/// AppendFrameLine writes with the frame's fate text. Straight into the
+/// output, and a reception time on the day of the one before costs only its
+/// time of day: the listing has a line for each of millions of frames.
+class FrameLineWriter {
+public:
+    void Append(TextBuffer& out, std::string_view captureColumn, const ListedFrame& listed);
+
+private:
+    ReceptionTimeWriter times_;
+    AddressColumns addresses_;
+};
 
 }  // namespace qalix

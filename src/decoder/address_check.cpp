@@ -23,10 +23,13 @@ char* WriteAddressText(char* to, std::span<const std::uint8_t> frame, int firstP
     char call[6];
     for (std::size_t i = 0; i < sizeof call; ++i)
         call[i] = static_cast<char>(ShiftRight(frame[static_cast<std::size_t>(firstPosition - 1) + i]));
-    std::string_view trimmed(call, sizeof call);
-    trimmed.remove_prefix(std::min(trimmed.find_first_not_of(' '), trimmed.size()));
-    trimmed.remove_suffix(trimmed.size() - (trimmed.find_last_not_of(' ') + 1));
-    to = std::copy(trimmed.begin(), trimmed.end(), to);
+    std::size_t first = 0;
+    std::size_t last = sizeof call;
+    while (first < last && call[first] == ' ')
+        ++first;
+    while (last > first && call[last - 1] == ' ')
+        --last;
+    to = std::copy(call + first, call + last, to);
     const int ssid = (frame[static_cast<std::size_t>(ssidPosition - 1)] & 0x1E) / 2;
     if (ssid > 0) {
         *to++ = '-';

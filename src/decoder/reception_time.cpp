@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "decoder/reception_time.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -78,29 +79,40 @@ char* WriteTwoDigits(char* to, int value)
 
 }  // namespace
 
-bool WriteReceptionTime(char* to, std::uint64_t milliseconds)
+char* ReceptionTimeWriter::Write(char* to, std::uint64_t milliseconds)
 {
-    const CivilTime t = CivilTimeOf(milliseconds);
-    if (t.year > 9999)
-        return false;
-    const auto year = static_cast<int>(t.year);
-    char* p = WriteTwoDigits(to, year / 100);
-    p = WriteTwoDigits(p, year % 100);
-    *p++ = '-';
-    p = WriteTwoDigits(p, t.month);
-    *p++ = '-';
-    p = WriteTwoDigits(p, t.day);
-    *p++ = 'T';
-    p = WriteTwoDigits(p, t.hour);
+    constexpr std::uint64_t kDay = 86'400'000;
+    const std::uint64_t day = milliseconds / kDay;
+    if (day != day_) {
+        const CivilTime t = CivilTimeOf(milliseconds);
+        if (t.year > 9999) {  // only corrupt timestamps: the year takes its sign
+            const std::string text = ReceptionTimeText(milliseconds);
+            return std::copy(text.begin(), text.end(), to);
+        }
+        const auto year = static_cast<int>(t.year);
+        char* p = WriteTwoDigits(date_.data(), year / 100);
+        p = WriteTwoDigits(p, year % 100);
+        *p++ = '-';
+        p = WriteTwoDigits(p, t.month);
+        *p++ = '-';
+        p = WriteTwoDigits(p, t.day);
+        *p = 'T';
+        day_ = day;
+    }
+    const auto ofDay = static_cast<std::uint32_t>(milliseconds - day * kDay);
+    const std::uint32_t second = ofDay / 1000;
+    const std::uint32_t millisecond = ofDay % 1000;
+    char* p = std::copy(date_.begin(), date_.end(), to);
+    p = WriteTwoDigits(p, static_cast<int>(second / 3600));
     *p++ = ':';
-    p = WriteTwoDigits(p, t.minute);
+    p = WriteTwoDigits(p, static_cast<int>(second / 60 % 60));
     *p++ = ':';
-    p = WriteTwoDigits(p, t.second);
+    p = WriteTwoDigits(p, static_cast<int>(second % 60));
     *p++ = '.';
-    *p++ = static_cast<char>('0' + t.millisecond / 100);
-    p = WriteTwoDigits(p, t.millisecond % 100);
-    *p = 'Z';
-    return true;
+    *p++ = static_cast<char>('0' + millisecond / 100);
+    p = WriteTwoDigits(p, static_cast<int>(millisecond % 100));
+    *p++ = 'Z';
+    return p;
 }
 
 }  // namespace qalix

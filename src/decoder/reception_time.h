@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,13 +34,22 @@ struct CivilTime {
 /// `milliseconds` since 1970-01-01 UTC (leap seconds not counted) as a civil date and time.
 CivilTime CivilTimeOf(std::uint64_t milliseconds);
 
-/// Length of ReceptionTimeText up to the year 9999.
-inline constexpr std::size_t kReceptionTimeLength = 24;
+/// Most characters of ReceptionTimeText, whatever the year.
+inline constexpr std::size_t kReceptionTimeRoom = 32;
 
-/// Writes the kReceptionTimeLength characters of ReceptionTimeText(milliseconds)
-/// to `to` and returns true, for years up to 9999. For later years it writes
-/// nothing and returns false: they take ReceptionTimeText. Without a string per
-/// call, for the exporter's millions of lines.
-bool WriteReceptionTime(char* to, std::uint64_t milliseconds);
+/// Writes the ReceptionTimeText of many times in a row without a string per
+/// call, for the exporter's millions of lines: the date of the last day
+/// written is kept, and a time on that day costs only its time of day.
+class ReceptionTimeWriter {
+public:
+    /// Writes ReceptionTimeText(milliseconds) to `to`, which has room for
+    /// kReceptionTimeRoom characters, and returns the end of what it wrote.
+    char* Write(char* to, std::uint64_t milliseconds);
+
+private:
+    static constexpr std::uint64_t kNoDay = ~std::uint64_t{0};  // beyond the last day of any time
+    std::uint64_t day_ = kNoDay;  // days since 1970-01-01 of date_
+    std::array<char, 11> date_{};  // "2026-03-01T"
+};
 
 }  // namespace qalix

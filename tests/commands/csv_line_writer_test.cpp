@@ -27,7 +27,7 @@ constexpr std::uint64_t kMarch1 = 1772359200302;  // 2026-03-01T10:00:00.302Z
 constexpr int kCounterField = 2;
 constexpr int kUptimeField = 3;
 
-std::string FastLine(const CsvLineWriter& writer, const Bytes& frame, std::optional<std::uint64_t> time = {},
+std::string FastLine(CsvLineWriter& writer, const Bytes& frame, std::optional<std::uint64_t> time = {},
                      bool withTime = false)
 {
     TextBuffer out;
@@ -63,7 +63,7 @@ void SetU32(Bytes& frame, int position, std::uint32_t value)
 TEST(CsvLineWriter, EveryByteOfEveryFieldAsThePatternWritesIt)
 {
     for (char separator : kSeparators) {
-        const CsvLineWriter writer(separator);
+        CsvLineWriter writer(separator);
         for (int byte = 0; byte < 256; ++byte) {
             SCOPED_TRACE(testing::Message() << "byte " << byte << " separator " << separator);
             Bytes frame = test::BeaconFrame(236);
@@ -80,7 +80,7 @@ TEST(CsvLineWriter, EveryByteOfEveryFieldAsThePatternWritesIt)
 TEST(CsvLineWriter, EveryCounterValue)
 {
     for (char separator : kSeparators) {
-        const CsvLineWriter writer(separator);
+        CsvLineWriter writer(separator);
         Bytes frame = test::BeaconFrame();
         for (std::uint32_t count = 0; count <= 0xFFFF; ++count) {
             test::SetAt(frame, 28, static_cast<std::uint8_t>(count));
@@ -114,7 +114,7 @@ TEST(CsvLineWriter, UptimeCountsDenselyAndAtEveryHalfHundredth)
     EXPECT_LT(undecided, nearHalf.size() / 10);  // the doubles decide only the nearest few
 
     for (char separator : kSeparators) {
-        const CsvLineWriter writer(separator);
+        CsvLineWriter writer(separator);
         Bytes frame = test::BeaconFrame();
         TextBuffer line;
         for (std::uint32_t count : counts) {
@@ -134,7 +134,7 @@ TEST(CsvLineWriter, FieldsBeyondACutFrameAreEmptyCells)
     for (std::size_t i = 17; i < full.size(); ++i)
         full[i] = static_cast<std::uint8_t>(i * 37 + 11);
     for (char separator : kSeparators) {
-        const CsvLineWriter writer(separator);
+        CsvLineWriter writer(separator);
         for (std::size_t length = 0; length <= full.size(); ++length) {
             const Bytes frame(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
             EXPECT_EQ(FastLine(writer, frame), PatternLine(frame, separator)) << length;
@@ -144,7 +144,7 @@ TEST(CsvLineWriter, FieldsBeyondACutFrameAreEmptyCells)
 
 TEST(CsvLineWriter, ReceptionTimeCell)
 {
-    const CsvLineWriter writer('.');
+    CsvLineWriter writer('.');
     const Bytes frame = test::BeaconFrame();
     const std::uint64_t year10000 = 253402300800000;  // its text is ReceptionTimeText's alone
     for (std::optional<std::uint64_t> time : {std::optional<std::uint64_t>{}, std::optional(kMarch1),

@@ -60,22 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "1234567890123\t20\t0x10\tCQ\tN0CALL\t" + ReceptionTimeText(kYear10000) + "\tthe fate\t\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The exporter keeps only the first bytes of each frame for its listing line.
+// The exporter keeps only the first bytes of each frame and writes its line
+// with the capture column, through one writer for all of a run's lines.
 TEST_P(FrameLine, IsTheSameFromTheListedBytes)
 {
     const ListingCase& c = GetParam();
     Bytes longer = c.frame;
     longer.resize(longer.size() + 40, 0x5A);
+    FrameLineWriter writer;
     for (const Bytes& bytes : {c.frame, longer}) {
         const KissFrame frame{bytes, bytes.size(), 77, c.badEscape};
-        for (FrameFate fate : {FrameFate::Beacon, FrameFate::Timestamp, FrameFate::NotAddressed, FrameFate::Duplicate}) {
+        for (FrameFate fate : {FrameFate::Beacon, FrameFate::Timestamp, FrameFate::NotAddressed, FrameFate::Duplicate,
+                               FrameFate::TooShort, FrameFate::UnreadableLine}) {
             const FrameReport report{frame, fate, c.time, 3, 12};
-            const ListedFrame listed(report);
-            std::string whole, kept, keptFate;
+            std::string whole = "a/capture.kss\t";
             AppendFrameLine(whole, frame, FateText(report), c.time);
-            AppendFateText(keptFate, listed.fate, listed.Frame(), listed.recordNumber, listed.line);
-            AppendFrameLine(kept, listed.Frame(), keptFate, listed.receptionTime);
-            EXPECT_EQ(kept, whole);
+            TextBuffer kept;
+            kept.Append("before\n");
+            writer.Append(kept, "a/capture.kss\t", ListedFrame(report));
+            EXPECT_EQ(kept.View(), "before\n" + whole);
         }
     }
 }

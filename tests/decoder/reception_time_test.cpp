@@ -25,25 +25,27 @@ TEST(ReceptionTimeText, WritesIso8601ToTheMillisecond)
     EXPECT_EQ(ReceptionTimeText(253402300800000), "+10000-01-01T00:00:00.000Z");
 }
 
-TEST(WriteReceptionTime, GivesReceptionTimeTextUpToTheYear9999)
+// The writer keeps the last day's date: times on one day, across midnight,
+// back in time and past the year 9999 in any order give the same text.
+TEST(ReceptionTimeWriter, GivesReceptionTimeTextForTimesInAnyOrder)
 {
     constexpr std::uint64_t kYear10000 = 253402300800000;
     std::vector<std::uint64_t> times = {0, 951782400000 - 1, 951782400000, 4102444800000, 4107542400000,
-                                        kYear10000 - 1};
+                                        kYear10000 - 1, kYear10000, kYear10000 + 1, kYear10000 - 1,
+                                        ~std::uint64_t{0}, 0, kMarch1 + 5, kMarch1 + 4, kMarch1 - 1};
     // Every day of four centuries, at a time of day that moves through the day.
     for (std::uint64_t day = 0; day < 146097 + 365; ++day)
         times.push_back(day * 86400000 + day * 7919 % 86400000);
     for (std::uint64_t t = 1; t < kYear10000; t = t * 3 + 7)
         times.push_back(t);
+    // Two and a half days, a second or so apart, as a pass's beacons come.
+    for (std::uint64_t t = kMarch1 - 5000; t < kMarch1 + 216000000; t += 997)
+        times.push_back(t);
+    ReceptionTimeWriter writer;
     for (std::uint64_t t : times) {
-        char text[kReceptionTimeLength];
-        ASSERT_TRUE(WriteReceptionTime(text, t)) << t;
-        ASSERT_EQ(std::string(text, sizeof text), ReceptionTimeText(t)) << t;
-    }
-    for (std::uint64_t t : {kYear10000, kYear10000 + 1, ~std::uint64_t{0}}) {
-        char text[kReceptionTimeLength] = {};
-        EXPECT_FALSE(WriteReceptionTime(text, t)) << t;
-        EXPECT_EQ(text[0], 0);
+        char text[kReceptionTimeRoom];
+        char* end = writer.Write(text, t);
+        ASSERT_EQ(std::string(text + 0, end), ReceptionTimeText(t)) << t;
     }
 }
 
