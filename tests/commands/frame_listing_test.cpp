@@ -83,6 +83,30 @@ TEST_P(FrameLine, IsTheSameFromTheListedBytes)
     }
 }
 
+// The writer keeps the address columns of frames it has seen: frames whose
+// addresses differ in any one byte, the SSIDs' included, keep their own.
+TEST(FrameLineWriter, KeepsEachFramesOwnAddresses)
+{
+    std::vector<Bytes> frames;
+    for (const char* destination : {"APRS", "CQ", "QALIX7", "ID"})
+        for (const char* source : {"N0CALL", "MYCALL", "N0CALM", "A"})
+            for (int ssid : {0, 1, 9, 15})
+                frames.push_back(test::UiFrame(destination, ssid, source, 20));
+    for (std::size_t i = 0; i < frames.size(); i += 3)
+        frames[i][14] ^= 0x1E;  // the source's SSID
+    FrameLineWriter writer;
+    for (int round = 0; round < 2; ++round) {
+        for (const Bytes& bytes : frames) {
+            const FrameReport report{KissFrame{bytes, bytes.size(), 5, false}, FrameFate::NotAddressed, {}, 0, 0};
+            std::string whole;
+            AppendFrameLine(whole, report.frame, FateText(report), {});
+            TextBuffer kept;
+            writer.Append(kept, "", ListedFrame(report));
+            ASSERT_EQ(kept.View(), whole);
+        }
+    }
+}
+
 TEST(FateText, NamesWhatBecameOfTheFrame)
 {
     const Bytes timestamp = test::TimestampFrame(1772359200302);
