@@ -309,13 +309,24 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     // The second thread makes the lines of the beacons and frames handed over,
     // after the text before them, and writes them.
     FrameLineWriter frameLines;
+    // The text goes out in parts: a piece's lines take more room than its frames.
+    constexpr std::size_t kWriteSize = 256 * 1024;
+    auto writeWhenFull = [&](TextBuffer& text) {
+        if (text.Size() >= kWriteSize) {
+            sink.Write(text.View());
+            text.Clear();
+        }
+    };
     BackgroundWorker<OutputPiece> output([&](OutputPiece& piece) {
         for (std::size_t i = 0; i < piece.beacons.Count(); ++i) {
             const ReceivedBeacon beacon = piece.beacons[i];
             csvLines->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, options.receptionTime);
+            writeWhenFull(piece.text);
         }
-        for (const ListedFrame& listed : piece.frames)
+        for (const ListedFrame& listed : piece.frames) {
             frameLines.Append(piece.text, piece.captureColumn, listed);
+            writeWhenFull(piece.text);
+        }
         sink.Write(piece.text.View());
         piece.text.Clear();
         piece.beacons.Clear();
@@ -327,8 +338,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string jsonLine;
     std::uint64_t recordCount = 0;
     std::optional<BeaconRecord> reportRecord;
-    // Large enough that handing over and writing cost little, small enough to stay in the cache.
-    constexpr std::size_t kHandOverSize = 256 * 1024;
+    // Large enough that handing over costs little: each hand-over may wait for
+    // the other thread to wake, a quarter of a millisecond on a virtual machine.
+    constexpr std::size_t kHandOverSize = 1024 * 1024;
 
     RecordSequence sequence;
     sequence.keepDuplicates = options.keepDuplicates;
