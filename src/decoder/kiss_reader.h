@@ -162,10 +162,51 @@ inline const std::uint8_t* FindFend(const std::uint8_t* p, const std::uint8_t* e
     return hit ? static_cast<const std::uint8_t*>(hit) : end;
 }
 
+// Unescapes from `p` on, sixteen bytes at a time, while the frame buffer has
+// room for sixteen more and the escape of a block's last byte has its pair
+// before `end`: each block is stored whole and the length advanced to its first
+// escape, which is then taken with its pair. A beacon has an escape or two in
+// its 230 bytes: no library call per escape, nor a search for each.
+inline const std::uint8_t* AppendBlocks(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
+{
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    static_assert(std::endian::native == std::endian::little, "the first hit is the lowest bit");
+    std::uint8_t* const kept = r.frameBuffer.data();
+    std::size_t length = r.frameLength;
+    bool bad = r.badEscape;
+    while (end - p > 16 && length + 16 <= kFrameCapacity) {
+        Bytes16 bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        std::memcpy(kept + length, &bytes, sizeof bytes);
+        const auto escapes = bytes == kFesc;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &escapes, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) {
+            p += 16;
+            length += 16;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(halves[0] != 0 ? std::countr_zero(halves[0]) / 8
+                                                                   : 8 + std::countr_zero(halves[1]) / 8);
+        p += run;  // at the escape; its pair lies before `end`
+        length += run;
+        const std::uint8_t escaped = p[1];
+        const std::uint8_t b = kUnescaped[escaped];
+        bad |= b == escaped;  // the 0xDB is dropped, the byte kept as data
+        kept[length++] = b;
+        p += 2;
+    }
+    r.frameLength = length;
+    r.badEscape = bad;
+    return p;
+}
+
 // Unescapes [p, end) into the frame buffer. Runs without 0xDB are found with
 // memchr and copied whole.
 inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
+    if (!r.escapePending)
+        p = AppendBlocks(r, p, end);
     while (p < end) {
         if (!r.escapePending) {
             const void* hit = std::memchr(p, kFesc, static_cast<std::size_t>(end - p));

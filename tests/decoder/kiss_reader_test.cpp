@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
+
 #include "support/frame_builder.h"
 
 namespace qalix {
@@ -115,6 +118,88 @@ TEST(KissReader, LongFrameKeepsItsFirstBytesAndReadsOn)
             EXPECT_EQ(seen[0].first, Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(kept)));
             EXPECT_EQ(seen[0].second, length);
             EXPECT_EQ(seen[1].first, Bytes{0x07});
+        }
+    }
+}
+
+// The reading rules one byte at a time, as plainly as they can be written: the
+// reader's searches, block copies and byte loops must give what this gives.
+struct ReadFrame {
+    Bytes bytes;
+    std::size_t length;
+    std::uint64_t offset;
+    bool badEscape;
+    bool operator==(const ReadFrame&) const = default;
+};
+
+std::vector<ReadFrame> ReadByteByByte(const Bytes& input)
+{
+    std::vector<ReadFrame> frames;
+    std::optional<ReadFrame> open;
+    bool escape = false;
+    auto keep = [&](std::uint8_t b) {
+        if (open->bytes.size() < kFrameCapacity)
+            open->bytes.push_back(b);
+        ++open->length;
+    };
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const std::uint8_t b = input[i];
+        if (b == 0xC0) {
+            if (open && escape)
+                open->badEscape = true;
+            if (open && open->length > 0)
+                frames.push_back(*open);
+            open = ReadFrame{{}, 0, i, false};
+            escape = false;
+        } else if (!open) {
+            continue;
+        } else if (escape) {
+            escape = false;
+            if (b == 0xDC || b == 0xDD) {
+                keep(b == 0xDC ? 0xC0 : 0xDB);
+            } else {
+                open->badEscape = true;
+                keep(b);
+            }
+        } else if (b == 0xDB) {
+            escape = true;
+        } else {
+            keep(b);
+        }
+    }
+    return frames;
+}
+
+TEST(KissReader, SameAsByteByByteReading)
+{
+    std::mt19937 random(7);
+    // Few delimiters and many escapes of every kind, in frames of up to 700 bytes.
+    const std::uint8_t marks[] = {0xDB, 0xDC, 0xDD, 0xDB, 0x00, 0xC0};
+    for (int round = 0; round < 300; ++round) {
+        const int escapeEvery = 1 + round % 40;
+        const int fendEvery = 2 + static_cast<int>(random() % 700);
+        Bytes input(random() % 3000);
+        for (std::uint8_t& b : input) {
+            const auto r = static_cast<int>(random() % 10000);
+            if (r % fendEvery == 0)
+                b = 0xC0;
+            else if (r % escapeEvery == 0)
+                b = marks[random() % 5];
+            else
+                b = static_cast<std::uint8_t>(random());
+        }
+        const std::vector<ReadFrame> expected = ReadByteByByte(input);
+        for (std::size_t blockSize : {std::size_t{1}, std::size_t{13}, std::size_t{16}, std::size_t{17},
+                                      std::size_t{256}, input.size() + 1}) {
+            KissReader reader;
+            std::vector<ReadFrame> seen;
+            for (std::size_t at = 0; at < input.size(); at += blockSize) {
+                FeedBytes(reader, std::span(input).subspan(at, std::min(blockSize, input.size() - at)),
+                          [&](const KissFrame& f) {
+                              seen.push_back({Bytes(f.bytes.begin(), f.bytes.end()), f.length, f.offset, f.badEscape});
+                          });
+            }
+            ASSERT_TRUE(seen == expected) << "round " << round << ", blocks of " << blockSize;
         }
     }
 }
