@@ -35,7 +35,7 @@ struct Writers {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const Writers writers;  // the cell texts are made once per run
+    static Writers writers;  // the cell texts are made once per run, the last day's date kept
     if (size < 9)
         return 0;
     const std::uint8_t options = data[0];
