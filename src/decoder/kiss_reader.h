@@ -166,7 +166,8 @@ inline const std::uint8_t* FindFend(const std::uint8_t* p, const std::uint8_t* e
 // room for sixteen more and the escape of a block's last byte has its pair
 // before `end`: each block is stored whole and the length advanced to its first
 // escape, which is then taken with its pair. A beacon has an escape or two in
-// its 230 bytes: no library call per escape, nor a search for each.
+// its 230 bytes: no library call per escape, nor a search for each. Stops at
+// an escape right after another, where escapes crowd and a byte loop is faster.
 inline const std::uint8_t* AppendBlocks(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
     using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
@@ -188,6 +189,8 @@ inline const std::uint8_t* AppendBlocks(KissReader& r, const std::uint8_t* p, co
         }
         const auto run = static_cast<std::size_t>(halves[0] != 0 ? std::countr_zero(halves[0]) / 8
                                                                    : 8 + std::countr_zero(halves[1]) / 8);
+        if (run == 0)
+            break;  // escapes come one after another: the byte loop takes them
         p += run;  // at the escape; its pair lies before `end`
         length += run;
         const std::uint8_t escaped = p[1];
@@ -201,14 +204,14 @@ inline const std::uint8_t* AppendBlocks(KissReader& r, const std::uint8_t* p, co
     return p;
 }
 
-// Unescapes [p, end) into the frame buffer. Runs without 0xDB are found with
-// memchr and copied whole.
+// Unescapes [p, end) into the frame buffer: by blocks, then where they stop
+// (near either end, or where escapes crowd) runs without 0xDB are found with
+// memchr and copied whole, and crowded escapes taken byte by byte.
 inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
-    if (!r.escapePending)
-        p = AppendBlocks(r, p, end);
     while (p < end) {
         if (!r.escapePending) {
+            p = AppendBlocks(r, p, end);
             const void* hit = std::memchr(p, kFesc, static_cast<std::size_t>(end - p));
             const auto* esc = static_cast<const std::uint8_t*>(hit);
             const std::uint8_t* runEnd = esc ? esc : end;
