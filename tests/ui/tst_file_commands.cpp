@@ -139,6 +139,7 @@ private slots:
     void nonUtf8NamesReachTheFileSystem();
     void longErrorMessageFitsTheScreen_data();
     void longErrorMessageFitsTheScreen();
+    void longSentenceIsShownWhole();
     void csvNeverReplacesALoadedCapture();
     void reportNeedsARecord_data();
     void reportNeedsARecord();
@@ -721,7 +722,32 @@ void TestFileCommands::longErrorMessageFitsTheScreen()
              qPrintable(QStringLiteral("%1 x %2 on a screen of %3 x %4")
                             .arg(size.width()).arg(size.height()).arg(screen.width()).arg(screen.height())));
     QCOMPARE(box->detailedText(), message);  // every name is still there to read
-    QVERIFY2(box->text().startsWith("Cannot read /"), qPrintable(box->text()));
+    QVERIFY2(box->text().replace('\n', ' ').startsWith("Cannot read /"), qPrintable(box->text()));
+}
+
+// A long sentence is shown whole, for the box to wrap: only words too long for
+// a line, such as paths, lose their middle.
+void TestFileCommands::longSentenceIsShownWhole()
+{
+    const QString path = "/" + QString(200, 'p') + ".kss";
+    const QString sentence = "154135 further beacons were left out: the window keeps the first 1000 records. Start "
+                             "qalix-decoder with --max-records N to keep up to 1000000; qalix-export has no limit.";
+    const int screenWidth = m_window->screen()->availableGeometry().width();
+    auto shownWidth = [](QMessageBox& shown) {  // the box wraps its text as it is shown
+        shown.show();
+        QCoreApplication::processEvents();
+        return shown.width();
+    };
+    std::unique_ptr<QMessageBox> box(FittingMessageBox(QMessageBox::Information, sentence, m_window.get()));
+    QCOMPARE(box->text(), sentence);
+    QVERIFY(box->detailedText().isEmpty());
+    QCOMPARE_LE(shownWidth(*box), screenWidth);
+    box.reset(FittingMessageBox(QMessageBox::Warning, "Cannot read " + path + ": No such file", m_window.get()));
+    const QString shown = box->text().replace('\n', ' ');
+    QVERIFY2(shown.startsWith("Cannot read /ppp") && shown.endsWith("pp.kss: No such file"), qPrintable(shown));
+    QVERIFY(box->text().contains(QChar(0x2026)));
+    QCOMPARE(box->detailedText(), "Cannot read " + path + ": No such file");
+    QCOMPARE_LE(shownWidth(*box), screenWidth);
 }
 
 void TestFileCommands::csvNeverReplacesALoadedCapture()
