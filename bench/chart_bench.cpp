@@ -16,35 +16,16 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "median_time.h"
 #include "store/record_store.h"
 #include "ui/field_chart.h"
 
 namespace {
 
+using qalix::bench::MedianMs;
+
 constexpr int kWidth = 793, kHeight = 273;  // the chart's place in the window
 constexpr std::uint64_t kStart = 1772359200000;
-
-// The median time of `step`, each run after an untimed `prepare`.
-template <class Prepare, class Step>
-double MedianMs(int runs, Prepare&& prepare, Step&& step)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        prepare(run);
-        QElapsedTimer timer;
-        timer.start();
-        step(run);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-template <class Step>
-double MedianMs(int runs, Step&& step)
-{
-    return MedianMs(runs, [](int) {}, step);
-}
 
 qalix::BeaconRecord Beacon(int r)
 {

@@ -41,6 +41,15 @@ void Finish(benchmark::State& state, const test::Bytes& capture, std::uint64_t o
     state.counters["output_MB"] = static_cast<double>(outputBytes) / 1e6;
 }
 
+// Counts the text made so far and starts again, as the exporter writes it out.
+void CountWhenFull(TextBuffer& out, std::uint64_t& written)
+{
+    if (out.Size() >= kFlushSize) {
+        written += out.Size();
+        out.Clear();
+    }
+}
+
 // The reader and the sorting of frames alone: the floor for the exporter.
 void BM_ScanCapture(benchmark::State& state)
 {
@@ -72,10 +81,7 @@ void BM_CsvLines(benchmark::State& state)
             ScanCaptureBlock(decoder, block, [&](const ReceivedBeacon& beacon) {
                 writer.AppendLine(out, beacon.bytes, beacon.receptionTime, withTime);
             });
-            if (out.Size() >= kFlushSize) {
-                written += out.Size();
-                out.Clear();
-            }
+            CountWhenFull(out, written);
         });
         written += out.Size();
         benchmark::DoNotOptimize(out.View().data());
@@ -123,10 +129,7 @@ void BM_FrameListing(benchmark::State& state)
             ScanCaptureBlock(
                 decoder, block, [&](const ReceivedBeacon&) { ++records; },
                 [&](const FrameReport& report) { lines.Append(out, "capture.kss\t", ListedFrame(report)); });
-            if (out.Size() >= kFlushSize) {
-                written += out.Size();
-                out.Clear();
-            }
+            CountWhenFull(out, written);
         });
         written += out.Size();
         benchmark::DoNotOptimize(out.View().data());

@@ -15,25 +15,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "median_time.h"
 #include "store/record_store.h"
 #include "synthetic_capture.h"
 #include "ui/main_window.h"
 
 namespace {
 
-template <class Step>
-double MedianMs(int runs, Step&& step)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        step(run);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using qalix::bench::MedianMs;
 
 void FillStore(qalix::RecordStore& store)
 {

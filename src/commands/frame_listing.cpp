@@ -74,8 +74,9 @@ namespace {
 
 // The listing's columns up to the fate: offset, length, command byte,
 // destination, source and reception time, each followed by a tab.
+// `addresses` keeps the columns of frames seen before; a single line goes without.
 char* WriteLineHead(char* p, const KissFrame& frame, const std::optional<std::uint64_t>& receptionTime,
-                    ReceptionTimeWriter& times, AddressColumns& addresses)
+                    ReceptionTimeWriter& times, AddressColumns* addresses)
 {
     p = WriteNumber(p, frame.offset);
     *p++ = '\t';
@@ -93,7 +94,7 @@ char* WriteLineHead(char* p, const KissFrame& frame, const std::optional<std::ui
     *p++ = '\t';
     // A timestamp frame carries no AX.25 addresses.
     if (!frame.bytes.empty() && frame.bytes[0] != kTimestampCommand) {
-        p = addresses.Write(p, frame.bytes);
+        p = addresses ? addresses->Write(p, frame.bytes) : WriteAddressColumns(p, frame.bytes);
     } else {
         *p++ = '\t';
     }
@@ -172,8 +173,7 @@ void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view 
 {
     char head[kLineHeadRoom];
     ReceptionTimeWriter times;
-    AddressColumns addresses;
-    out.append(head, WriteLineHead(head, frame, receptionTime, times, addresses));
+    out.append(head, WriteLineHead(head, frame, receptionTime, times, nullptr));
     out += fate;
     char tail[kLineTailRoom];
     out.append(tail, WriteLineTail(tail, frame));
@@ -184,7 +184,7 @@ void FrameLineWriter::Append(TextBuffer& out, std::string_view captureColumn, co
     const KissFrame frame = listed.Frame();
     char* p = out.Room(captureColumn.size() + kLineHeadRoom + kFateRoom + kLineTailRoom);
     p = WriteText(p, captureColumn);
-    p = WriteLineHead(p, frame, listed.receptionTime, times_, addresses_);
+    p = WriteLineHead(p, frame, listed.receptionTime, times_, &addresses_);
     p = WriteFate(p, listed.fate, frame, listed.recordNumber, listed.line, times_);
     out.Commit(WriteLineTail(p, frame));
 }

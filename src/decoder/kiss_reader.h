@@ -129,24 +129,41 @@ inline const std::uint8_t* AppendDenseBytes(KissReader& r, const std::uint8_t* p
     return p;
 }
 
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const std::uint8_t* p)
+{
+    Bytes16 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes;
+}
+
+// The index of the first byte of `hits` (a comparison's 0xFF or 0) that is
+// set, or 16 if none is.
+template <class Hits>
+inline std::size_t FirstHit(const Hits& hits)
+{
+    static_assert(sizeof hits == 16);
+    static_assert(std::endian::native == std::endian::little, "the first hit is the lowest bit");
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    if (halves[0] != 0)
+        return static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
+    if (halves[1] != 0)
+        return static_cast<std::size_t>(8 + std::countr_zero(halves[1]) / 8);
+    return 16;
+}
+
 // The first 0xC0 or 0xDB in [p, end), or end: the end of a frame without
 // escapes, or the first escape, in one pass. Sixteen bytes at a time in line:
 // frames of other stations and timestamps are short, and a library search
 // for each costs more in starting than in searching.
 inline const std::uint8_t* FindMark(const std::uint8_t* p, const std::uint8_t* end)
 {
-    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-    static_assert(std::endian::native == std::endian::little, "the first hit is the lowest bit");
     for (; end - p >= 16; p += 16) {
-        Bytes16 bytes;
-        std::memcpy(&bytes, p, sizeof bytes);
-        const auto hits = (bytes == kFend) | (bytes == kFesc);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &hits, sizeof halves);
-        if (halves[0] != 0)
-            return p + std::countr_zero(halves[0]) / 8;
-        if (halves[1] != 0)
-            return p + 8 + std::countr_zero(halves[1]) / 8;
+        const Bytes16 bytes = Load16(p);
+        if (const std::size_t hit = FirstHit((bytes == kFend) | (bytes == kFesc)); hit < 16)
+            return p + hit;
     }
     for (; p < end; ++p) {
         if (*p == kFend || *p == kFesc)
@@ -170,25 +187,18 @@ inline const std::uint8_t* FindFend(const std::uint8_t* p, const std::uint8_t* e
 // an escape right after another, where escapes crowd and a byte loop is faster.
 inline const std::uint8_t* AppendBlocks(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
-    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-    static_assert(std::endian::native == std::endian::little, "the first hit is the lowest bit");
     std::uint8_t* const kept = r.frameBuffer.data();
     std::size_t length = r.frameLength;
     bool bad = r.badEscape;
     while (end - p > 16 && length + 16 <= kFrameCapacity) {
-        Bytes16 bytes;
-        std::memcpy(&bytes, p, sizeof bytes);
+        const Bytes16 bytes = Load16(p);
         std::memcpy(kept + length, &bytes, sizeof bytes);
-        const auto escapes = bytes == kFesc;
-        std::uint64_t halves[2];
-        std::memcpy(halves, &escapes, sizeof halves);
-        if ((halves[0] | halves[1]) == 0) {
+        const std::size_t run = FirstHit(bytes == kFesc);
+        if (run == 16) {
             p += 16;
             length += 16;
             continue;
         }
-        const auto run = static_cast<std::size_t>(halves[0] != 0 ? std::countr_zero(halves[0]) / 8
-                                                                   : 8 + std::countr_zero(halves[1]) / 8);
         if (run == 0)
             break;  // escapes come one after another: the byte loop takes them
         p += run;  // at the escape; its pair lies before `end`
