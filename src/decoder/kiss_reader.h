@@ -9,6 +9,10 @@
 #include <cstring>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qalix {
 
 inline constexpr std::uint8_t kFend = 0xC0;   // frame delimiter
@@ -144,6 +148,11 @@ template <class Hits>
 inline std::size_t FirstHit(const Hits& hits)
 {
     static_assert(sizeof hits == 16);
+#if defined(__SSE2__)
+    // One instruction gathers the sixteen comparisons into a bit mask.
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(hits)));
+    return static_cast<std::size_t>(std::countr_zero(mask | 0x10000u));
+#else
     static_assert(std::endian::native == std::endian::little, "the first hit is the lowest bit");
     std::uint64_t halves[2];
     std::memcpy(halves, &hits, sizeof halves);
@@ -152,6 +161,7 @@ inline std::size_t FirstHit(const Hits& hits)
     if (halves[1] != 0)
         return static_cast<std::size_t>(8 + std::countr_zero(halves[1]) / 8);
     return 16;
+#endif
 }
 
 // The first 0xC0 or 0xDB in [p, end), or end: the end of a frame without
@@ -179,31 +189,38 @@ inline const std::uint8_t* FindFend(const std::uint8_t* p, const std::uint8_t* e
     return hit ? static_cast<const std::uint8_t*>(hit) : end;
 }
 
-// Unescapes from `p` on, sixteen bytes at a time, while the frame buffer has
-// room for sixteen more and the escape of a block's last byte has its pair
-// before `end`: each block is stored whole and the length advanced to its first
-// escape, which is then taken with its pair. A beacon has an escape or two in
-// its 230 bytes: no library call per escape, nor a search for each. Stops at
-// an escape right after another, where escapes crowd and a byte loop is faster.
+// Unescapes from `p` on, sixteen bytes at a time, up to the 0xC0 that ends
+// the frame, while the frame buffer has room for sixteen more and an
+// escape's pair lies before `end`: each block is stored whole and the length
+// advanced to its first mark. An escape is taken with its pair; a 0xC0 ends
+// the pass, which returns it. Finding the frame's end and unescaping it is
+// one pass: a beacon has an escape or two in its 230 bytes. Stops for the
+// byte loop where escapes crowd (one right after another, or an escape's pair
+// is a mark).
 inline const std::uint8_t* AppendBlocks(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
     std::uint8_t* const kept = r.frameBuffer.data();
     std::size_t length = r.frameLength;
     bool bad = r.badEscape;
+    bool afterEscape = false;
     while (end - p > 16 && length + 16 <= kFrameCapacity) {
         const Bytes16 bytes = Load16(p);
         std::memcpy(kept + length, &bytes, sizeof bytes);
-        const std::size_t run = FirstHit(bytes == kFesc);
+        const std::size_t run = FirstHit((bytes == kFend) | (bytes == kFesc));
         if (run == 16) {
             p += 16;
             length += 16;
+            afterEscape = false;
             continue;
         }
-        if (run == 0)
+        if (run == 0 && afterEscape)
             break;  // escapes come one after another: the byte loop takes them
-        p += run;  // at the escape; its pair lies before `end`
+        p += run;  // at the mark; an escape's pair lies before `end`
         length += run;
         const std::uint8_t escaped = p[1];
+        if (*p == kFend || escaped == kFend || escaped == kFesc)
+            break;
+        afterEscape = true;
         const std::uint8_t b = kUnescaped[escaped];
         bad |= b == escaped;  // the 0xDB is dropped, the byte kept as data
         kept[length++] = b;
@@ -212,6 +229,15 @@ inline const std::uint8_t* AppendBlocks(KissReader& r, const std::uint8_t* p, co
     r.frameLength = length;
     r.badEscape = bad;
     return p;
+}
+
+// Appends [p, end), which holds no mark, to the frame buffer as far as it has room.
+inline void AppendPlainBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
+{
+    const auto n = static_cast<std::size_t>(end - p);
+    if (r.frameLength < kFrameCapacity)
+        CopyBytes(r.frameBuffer.data() + r.frameLength, p, std::min(n, kFrameCapacity - r.frameLength));
+    r.frameLength += n;
 }
 
 // Unescapes [p, end) into the frame buffer: by blocks, then where they stop
@@ -224,11 +250,7 @@ inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::ui
             p = AppendBlocks(r, p, end);
             const void* hit = std::memchr(p, kFesc, static_cast<std::size_t>(end - p));
             const auto* esc = static_cast<const std::uint8_t*>(hit);
-            const std::uint8_t* runEnd = esc ? esc : end;
-            const auto n = static_cast<std::size_t>(runEnd - p);
-            if (r.frameLength < kFrameCapacity)
-                CopyBytes(r.frameBuffer.data() + r.frameLength, p, std::min(n, kFrameCapacity - r.frameLength));
-            r.frameLength += n;
+            AppendPlainBytes(r, p, esc ? esc : end);
             if (!esc)
                 return;
             r.escapePending = true;
@@ -282,8 +304,15 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
             p = mark + 1;
             continue;
         }
-        // Escapes, or a frame begun in an earlier block: through the frame buffer.
-        const std::uint8_t* fend = markIsFend ? mark : detail::FindFend(mark, end);
+        // Escapes, or a frame begun in an earlier block: through the frame
+        // buffer. The bytes before the mark are copied whole, and the rest
+        // unescaped by blocks up to the frame's end where they can be.
+        if (!r.escapePending) {
+            detail::AppendPlainBytes(r, p, mark);
+            p = detail::AppendBlocks(r, mark, end);
+            mark = p;
+        }
+        const std::uint8_t* fend = mark < end && *mark == kFend ? mark : detail::FindFend(mark, end);
         if (fend == end) {
             detail::AppendFrameBytes(r, p, end);
             return;
