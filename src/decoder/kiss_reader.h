@@ -240,14 +240,21 @@ inline void AppendPlainBytes(KissReader& r, const std::uint8_t* p, const std::ui
     r.frameLength += n;
 }
 
-// Unescapes [p, end) into the frame buffer: by blocks, then where they stop
-// (near either end, or where escapes crowd) runs without 0xDB are found with
-// memchr and copied whole, and crowded escapes taken byte by byte.
+// Unescapes [p, end), which holds no 0xC0 and no pending escape, where
+// escapes crowd, sixteen bytes a step where the processor can; returns where
+// it stopped, for the byte loop.
+const std::uint8_t* UnescapeCrowded(KissReader& r, const std::uint8_t* p, const std::uint8_t* end);
+
+// Unescapes [p, end) into the frame buffer: by blocks, crowded escapes by
+// vector steps, then where they stop (near either end, or at an escape right
+// after another) runs without 0xDB are found with memchr and copied whole,
+// and escapes taken byte by byte.
 inline void AppendFrameBytes(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
     while (p < end) {
         if (!r.escapePending) {
             p = AppendBlocks(r, p, end);
+            p = UnescapeCrowded(r, p, end);
             const void* hit = std::memchr(p, kFesc, static_cast<std::size_t>(end - p));
             const auto* esc = static_cast<const std::uint8_t*>(hit);
             AppendPlainBytes(r, p, esc ? esc : end);
