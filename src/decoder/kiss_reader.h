@@ -142,26 +142,28 @@ inline Bytes16 Load16(const std::uint8_t* p)
     return bytes;
 }
 
-// The index of the first byte of `hits` (a comparison's 0xFF or 0) that is
-// set, or 16 if none is.
+// A bit for each byte of `hits` (a comparison's 0xFF or 0), the first byte lowest.
 template <class Hits>
-inline std::size_t FirstHit(const Hits& hits)
+inline unsigned HitBits(const Hits& hits)
 {
     static_assert(sizeof hits == 16);
 #if defined(__SSE2__)
-    // One instruction gathers the sixteen comparisons into a bit mask.
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(hits)));
-    return static_cast<std::size_t>(std::countr_zero(mask | 0x10000u));
+    return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(hits)));  // one instruction
 #else
-    static_assert(std::endian::native == std::endian::little, "the first hit is the lowest bit");
-    std::uint64_t halves[2];
-    std::memcpy(halves, &hits, sizeof halves);
-    if (halves[0] != 0)
-        return static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
-    if (halves[1] != 0)
-        return static_cast<std::size_t>(8 + std::countr_zero(halves[1]) / 8);
-    return 16;
+    std::uint8_t bytes[16];
+    std::memcpy(bytes, &hits, sizeof bytes);
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        bits |= (bytes[i] & 1u) << i;
+    return bits;
 #endif
+}
+
+// The index of the first byte of `hits` that is set, or 16 if none is.
+template <class Hits>
+inline std::size_t FirstHit(const Hits& hits)
+{
+    return static_cast<std::size_t>(std::countr_zero(HitBits(hits) | 0x10000u));
 }
 
 // The first 0xC0 or 0xDB in [p, end), or end: the end of a frame without
@@ -293,27 +295,33 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
 
     while (p < end) {
         const std::uint8_t* mark = detail::FindMark(p, end);
-        const bool markIsFend = mark < end && *mark == kFend;
         if (!r.inFrame) {
-            const std::uint8_t* fend = markIsFend ? mark : detail::FindFend(mark, end);
+            const std::uint8_t* fend = mark < end && *mark == kFend ? mark : detail::FindFend(mark, end);
             if (fend == end)
                 return;  // noise before the first delimiter
             openFrame(fend);
             p = fend + 1;
             continue;
         }
-        if (markIsFend && r.frameLength == 0 && !r.escapePending) {
-            // The whole frame lies in this block without escapes: hand it over in place.
-            const auto n = static_cast<std::size_t>(mark - p);
-            if (n > 0)
-                onFrame(KissFrame{{p, std::min(n, kFrameCapacity)}, n, r.frameOffset, false});
-            openFrame(mark);
-            p = mark + 1;
-            continue;
+        if (r.frameLength == 0 && !r.escapePending) {
+            // Whole frames in this block without escapes, one after another:
+            // handed over in place, the reader's state kept in locals meanwhile.
+            std::uint64_t frameOffset = r.frameOffset;
+            while (mark < end && *mark == kFend) {
+                const auto n = static_cast<std::size_t>(mark - p);
+                if (n > 0)
+                    onFrame(KissFrame{{p, std::min(n, kFrameCapacity)}, n, frameOffset, false});
+                frameOffset = base + static_cast<std::uint64_t>(mark - begin);
+                p = mark + 1;
+                mark = detail::FindMark(p, end);
+            }
+            r.frameOffset = frameOffset;
         }
         // Escapes, or a frame begun in an earlier block: through the frame
         // buffer. The bytes before the mark are copied whole, and the rest
         // unescaped by blocks up to the frame's end where they can be.
+        if (p == end)
+            return;
         if (!r.escapePending) {
             detail::AppendPlainBytes(r, p, mark);
             p = detail::AppendBlocks(r, mark, end);
