@@ -2,10 +2,10 @@
 #include "commands/csv_line_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string>
 
+#include "decoder/decimal_digits.h"
 #include "decoder/field_reading.h"
 #include "decoder/number_text.h"
 #include "decoder/reception_time.h"
@@ -37,11 +37,9 @@ constexpr std::uint64_t kUndecided = 1000;
 // "d.dd" of a whole number of hundredths, then ";".
 char* WriteHundredths(char* to, std::uint64_t hundredths, char decimalPoint)
 {
-    to = std::to_chars(to, to + 20, hundredths / 100).ptr;
-    const auto fraction = static_cast<int>(hundredths % 100);
+    to = WriteDecimal(to, hundredths / 100);
     to[0] = decimalPoint;
-    to[1] = static_cast<char>('0' + fraction / 10);
-    to[2] = static_cast<char>('0' + fraction % 10);
+    WriteTwoDigits(to + 1, static_cast<unsigned>(hundredths % 100));
     to[3] = ';';
     return to + 4;
 }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "commands/frame_listing.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "decoder/address_check.h"
+#include "decoder/decimal_digits.h"
 #include "decoder/reception_time.h"
 
 namespace qalix {
@@ -31,7 +31,7 @@ char* WritePrintable(char* to, std::string_view text)
     return to;
 }
 
-char* WriteNumber(char* to, std::uint64_t n) { return std::to_chars(to, to + 20, n).ptr; }
+char* WriteNumber(char* to, std::uint64_t n) { return WriteDecimal(to, n); }
 
 // Offset, length, command, both addresses and the reception time, with their tabs.
 constexpr std::size_t kLineHeadRoom = 20 + 1 + 20 + 6 + AddressColumns::kRoom + 1 + kReceptionTimeRoom + 1;

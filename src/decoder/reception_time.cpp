@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "decoder/address_check.h"
+#include "decoder/decimal_digits.h"
 
 namespace qalix {
 
@@ -59,28 +60,13 @@ std::string ReceptionTimeText(std::uint64_t milliseconds)
     return text;
 }
 
-namespace {
-
-// "00" to "99", for the two-digit parts of the time text.
-constexpr auto kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-char* WriteTwoDigits(char* to, int value)
-{
-    std::memcpy(to, &kDigitPairs[static_cast<std::size_t>(2 * value)], 2);
-    return to + 2;
-}
-
-}  // namespace
-
 char* ReceptionTimeWriter::Write(char* to, std::uint64_t milliseconds)
 {
+    // A frame listing shows each time twice: in the timestamp's line and in the next frame's.
+    if (milliseconds == lastTime_) {
+        std::memcpy(to, lastText_.data(), lastText_.size());
+        return to + lastText_.size();
+    }
     constexpr std::uint64_t kDay = 86'400'000;
     const std::uint64_t day = milliseconds / kDay;
     if (day != day_) {
@@ -89,13 +75,13 @@ char* ReceptionTimeWriter::Write(char* to, std::uint64_t milliseconds)
             const std::string text = ReceptionTimeText(milliseconds);
             return std::copy(text.begin(), text.end(), to);
         }
-        const auto year = static_cast<int>(t.year);
+        const auto year = static_cast<unsigned>(t.year);
         char* p = WriteTwoDigits(date_.data(), year / 100);
         p = WriteTwoDigits(p, year % 100);
         *p++ = '-';
-        p = WriteTwoDigits(p, t.month);
+        p = WriteTwoDigits(p, static_cast<unsigned>(t.month));
         *p++ = '-';
-        p = WriteTwoDigits(p, t.day);
+        p = WriteTwoDigits(p, static_cast<unsigned>(t.day));
         *p = 'T';
         day_ = day;
     }
@@ -103,15 +89,17 @@ char* ReceptionTimeWriter::Write(char* to, std::uint64_t milliseconds)
     const std::uint32_t second = ofDay / 1000;
     const std::uint32_t millisecond = ofDay % 1000;
     char* p = std::copy(date_.begin(), date_.end(), to);
-    p = WriteTwoDigits(p, static_cast<int>(second / 3600));
+    p = WriteTwoDigits(p, second / 3600);
     *p++ = ':';
-    p = WriteTwoDigits(p, static_cast<int>(second / 60 % 60));
+    p = WriteTwoDigits(p, second / 60 % 60);
     *p++ = ':';
-    p = WriteTwoDigits(p, static_cast<int>(second % 60));
+    p = WriteTwoDigits(p, second % 60);
     *p++ = '.';
     *p++ = static_cast<char>('0' + millisecond / 100);
-    p = WriteTwoDigits(p, static_cast<int>(millisecond % 100));
+    p = WriteTwoDigits(p, millisecond % 100);
     *p++ = 'Z';
+    lastTime_ = milliseconds;
+    std::memcpy(lastText_.data(), to, lastText_.size());
     return p;
 }
 

@@ -50,6 +50,8 @@ private:
     static constexpr std::uint64_t kNoDay = ~std::uint64_t{0};  // beyond the last day of any time
     std::uint64_t day_ = kNoDay;  // days since 1970-01-01 of date_
     std::array<char, 11> date_{};  // "2026-03-01T"
+    std::optional<std::uint64_t> lastTime_;  // the time last written, of a year up to 9999
+    std::array<char, 24> lastText_{};        // "2026-03-01T10:00:00.241Z"
 };
 
 }  // namespace qalix

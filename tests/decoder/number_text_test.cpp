@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "decoder/decimal_digits.h"
 #include "decoder/field_catalogue.h"
 #include "decoder/field_text.h"
 
@@ -47,6 +52,27 @@ TEST(PatternText, RoundsTheFifteenDigitValueHalfAwayFromZero)
     }
     EXPECT_EQ(PatternText(7.5, 2, ','), "7,50");
     EXPECT_EQ(PatternText(-3.14159, 4, ','), "-3,1416");
+}
+
+// Every digit count, at and beside each power of ten, and every number below 100 000.
+TEST(WriteDecimal, WritesWhatToCharsWrites)
+{
+    auto check = [](std::uint64_t n) {
+        char expected[20];
+        char written[20];
+        const std::string want(expected, std::to_chars(expected, expected + 20, n).ptr);
+        ASSERT_EQ(std::string(written, WriteDecimal(written, n)), want) << n;
+    };
+    for (std::uint64_t n = 0; n < 100'000; ++n)
+        check(n);
+    for (std::uint64_t power = 10; power <= 10'000'000'000'000'000'000u; power *= 10) {
+        for (std::uint64_t n : {power - 1, power, power + 1, power * 2 - 1, power * 5})
+            check(n);
+        if (power > UINT64_MAX / 10)
+            break;
+    }
+    check(UINT64_MAX);
+    check(std::uint64_t{1} << 63);
 }
 
 TEST(WholeNumberText, SendsHalvesToEven)

@@ -25,14 +25,16 @@ TEST(ReceptionTimeText, WritesIso8601ToTheMillisecond)
     EXPECT_EQ(ReceptionTimeText(253402300800000), "+10000-01-01T00:00:00.000Z");
 }
 
-// The writer keeps the last day's date: times on one day, across midnight,
-// back in time and past the year 9999 in any order give the same text.
+// The writer keeps the last day's date and the last time's text: times on
+// one day, across midnight, back in time, again and past the year 9999 in
+// any order give the same text.
 TEST(ReceptionTimeWriter, GivesReceptionTimeTextForTimesInAnyOrder)
 {
     constexpr std::uint64_t kYear10000 = 253402300800000;
-    std::vector<std::uint64_t> times = {0, 951782400000 - 1, 951782400000, 4102444800000, 4107542400000,
-                                        kYear10000 - 1, kYear10000, kYear10000 + 1, kYear10000 - 1,
-                                        ~std::uint64_t{0}, 0, kMarch1 + 5, kMarch1 + 4, kMarch1 - 1};
+    std::vector<std::uint64_t> times = {~std::uint64_t{0}, ~std::uint64_t{0}, 0, 0, 951782400000 - 1,
+                                        951782400000, 4102444800000, 4107542400000, kYear10000 - 1,
+                                        kYear10000, kYear10000, kYear10000 + 1, kYear10000 - 1, kYear10000 - 1,
+                                        ~std::uint64_t{0}, 0, kMarch1 + 5, kMarch1 + 5, kMarch1 + 4, kMarch1 - 1};
     // Every day of four centuries, at a time of day that moves through the day.
     for (std::uint64_t day = 0; day < 146097 + 365; ++day)
         times.push_back(day * 86400000 + day * 7919 % 86400000);
