@@ -172,6 +172,14 @@ inline std::size_t FirstHit(const Hits& hits)
 // for each costs more in starting than in searching.
 inline const std::uint8_t* FindMark(const std::uint8_t* p, const std::uint8_t* end)
 {
+    for (; end - p >= 32; p += 32) {
+        const Bytes16 first = Load16(p);
+        const Bytes16 second = Load16(p + 16);
+        const unsigned marks = HitBits((first == kFend) | (first == kFesc)) |
+                               HitBits((second == kFend) | (second == kFesc)) << 16;
+        if (marks != 0)
+            return p + std::countr_zero(marks);
+    }
     for (; end - p >= 16; p += 16) {
         const Bytes16 bytes = Load16(p);
         if (const std::size_t hit = FirstHit((bytes == kFend) | (bytes == kFesc)); hit < 16)
