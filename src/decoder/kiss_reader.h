@@ -167,9 +167,9 @@ inline std::size_t FirstHit(const Hits& hits)
 }
 
 // The first 0xC0 or 0xDB in [p, end), or end: the end of a frame without
-// escapes, or the first escape, in one pass. Sixteen bytes at a time in line:
-// frames of other stations and timestamps are short, and a library search
-// for each costs more in starting than in searching.
+// escapes, or the first escape, in one pass. Thirty-two bytes at a time, in
+// line: frames of other stations and timestamps are short, and a library
+// search for each costs more in starting than in searching.
 inline const std::uint8_t* FindMark(const std::uint8_t* p, const std::uint8_t* end)
 {
     for (; end - p >= 32; p += 32) {
