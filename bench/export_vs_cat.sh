@@ -4,8 +4,9 @@
 #   beacon-dense, escape-heavy and sparse logs of each size (MiB), each run
 #   times `cat LOG > /dev/null` and the exporter plain, with --time and with
 #   --frames, writing to a new file (-o FILE: written to a temporary file,
-#   flushed to disk, renamed; the previous run's output is removed untimed)
-#   and to /dev/null. The logs are made once with qalix-make-capture and read
+#   flushed to disk, renamed; the previous run's output is removed untimed),
+#   to a new file on tmpfs (/dev/shm: the same steps, but the file stays in
+#   the page cache and the flush costs nothing) and to /dev/null. The logs are made once with qalix-make-capture and read
 #   from the page cache. Prints medians and the exporter's largest peak RSS as
 #   a Markdown table. Build first: cmake --build build --target qalix-export qalix-make-capture
 set -euo pipefail
@@ -56,8 +57,10 @@ seconds() { awk -v ms="$1" 'BEGIN {printf "%.3f", ms / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f", (b > 0 ? a / b : 0)}'; }
 
 modes=(plain --time --frames)
-echo "| log | MiB | beacons | \`cat\` | mode | \`-o FILE\` | × cat | \`-o /dev/null\` | × cat | peak RSS |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=$dir  # no tmpfs: the same file again
+echo "| log | MiB | beacons | \`cat\` | mode | \`-o FILE\` | × cat | \`-o FILE\` on tmpfs | × cat | \`-o /dev/null\` | × cat | peak RSS |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 for mib in $sizes; do
   for kind in beacon-dense escape-heavy sparse; do
     log=$dir/$kind-$mib.kss
@@ -72,23 +75,28 @@ for mib in $sizes; do
       for mode in "${modes[@]}"; do
         options=()
         [ "$mode" = plain ] || options=("$mode")
-        for out in file null; do
-          target=$dir/out.txt
-          rm -f "$target"
-          [ "$out" = null ] && target=/dev/null
+        for out in file shm null; do
+          case $out in
+            file) target=$dir/out.txt ;;
+            shm) target=$shm/qalix-bench-out.txt ;;
+            null) target=/dev/null ;;
+          esac
+          [ "$out" = null ] || rm -f "$target"
           times[$mode-$out]+=" $(timed "$exporter" "${options[@]}" -o "$target" "$log")"
           rss=$(( $(cat "$dir/rss") > rss ? $(cat "$dir/rss") : rss ))
         done
       done
     done
-    rm -f "$dir/out.txt"
+    rm -f "$dir/out.txt" "$shm/qalix-bench-out.txt"
     catMs=$(median "${cats[@]}")
     for mode in "${modes[@]}"; do
-      # shellcheck disable=SC2086
-      fileMs=$(median ${times[$mode-file]})
-      # shellcheck disable=SC2086
-      nullMs=$(median ${times[$mode-null]})
-      echo "| $kind | $mib | $beacons | $(seconds "$catMs") s | $mode | $(seconds "$fileMs") s | $(ratio "$fileMs" "$catMs") | $(seconds "$nullMs") s | $(ratio "$nullMs" "$catMs") | $((rss / 1024)) MB |"
+      row="| $kind | $mib | $beacons | $(seconds "$catMs") s | $mode |"
+      for out in file shm null; do
+        # shellcheck disable=SC2086
+        ms=$(median ${times[$mode-$out]})
+        row+=" $(seconds "$ms") s | $(ratio "$ms" "$catMs") |"
+      done
+      echo "$row $((rss / 1024)) MB |"
     done
     unset times
   done
