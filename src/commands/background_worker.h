@@ -50,6 +50,20 @@ public:
         changed_.notify_all();
     }
 
+    /// Hand, if the previous piece is done; returns false, and keeps `piece`, if not.
+    bool TryHand(Piece& piece)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (busy_)
+                return false;
+            std::swap(piece, piece_);
+            busy_ = true;
+        }
+        changed_.notify_all();
+        return true;
+    }
+
     /// Waits until every piece handed over is worked through.
     void Flush()
     {

@@ -212,6 +212,38 @@ struct OutputPiece {
     std::string captureColumn;  // of the frames' listing lines: the capture's path, escaped, then a tab
 };
 
+// Makes the CSV or listing lines of a piece's beacons and frames, after its
+// text. Each thread that makes lines has its own: the writers keep caches.
+class PieceLines {
+public:
+    PieceLines(bool receptionTime, char decimalPoint) : receptionTime_(receptionTime), decimalPoint_(decimalPoint) {}
+
+    /// Calls `afterLine(piece.text)` after each line; leaves only text in the piece.
+    template <class AfterLine>
+    void Make(OutputPiece& piece, AfterLine&& afterLine)
+    {
+        if (piece.beacons.Count() > 0 && !csv_)
+            csv_.emplace(decimalPoint_);  // its tables take a few milliseconds to make
+        for (std::size_t i = 0; i < piece.beacons.Count(); ++i) {
+            const ReceivedBeacon beacon = piece.beacons[i];
+            csv_->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, receptionTime_);
+            afterLine(piece.text);
+        }
+        for (const ListedFrame& listed : piece.frames) {
+            frames_.Append(piece.text, piece.captureColumn, listed);
+            afterLine(piece.text);
+        }
+        piece.beacons.Clear();
+        piece.frames.clear();
+    }
+
+private:
+    bool receptionTime_;
+    char decimalPoint_;
+    std::optional<CsvLineWriter> csv_;  // made for the first beacon
+    FrameLineWriter frames_;
+};
+
 // The files a run writes, opened before any capture is read: a refused
 // output costs no reading, and none may land on a capture or on the other.
 struct Outputs {
@@ -303,12 +335,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     int status = 0;
     CsvSink sink(outputs.csv.get(), out);
-    std::optional<CsvLineWriter> csvLines;
-    if (!options.frames && !options.json)
-        csvLines.emplace(decimalPoint);
     // The second thread makes the lines of the beacons and frames handed over,
     // after the text before them, and writes them.
-    FrameLineWriter frameLines;
+    PieceLines outputLines(options.receptionTime, decimalPoint);
     // The text goes out in parts: a piece's lines take more room than its frames.
     constexpr std::size_t kWriteSize = 256 * 1024;
     auto writeWhenFull = [&](TextBuffer& text) {
@@ -318,20 +347,14 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     };
     BackgroundWorker<OutputPiece> output([&](OutputPiece& piece) {
-        for (std::size_t i = 0; i < piece.beacons.Count(); ++i) {
-            const ReceivedBeacon beacon = piece.beacons[i];
-            csvLines->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, options.receptionTime);
-            writeWhenFull(piece.text);
-        }
-        for (const ListedFrame& listed : piece.frames) {
-            frameLines.Append(piece.text, piece.captureColumn, listed);
-            writeWhenFull(piece.text);
-        }
+        outputLines.Make(piece, writeWhenFull);
         sink.Write(piece.text.View());
         piece.text.Clear();
-        piece.beacons.Clear();
-        piece.frames.clear();
     });
+    // Where the second thread falls behind (millions of listing lines, each
+    // longer than its frame), this one makes a piece's lines itself rather
+    // than wait, then hands them over to be written.
+    PieceLines ownLines(options.receptionTime, decimalPoint);
     OutputPiece pending;
     if (!options.json)
         pending.text.Append(options.frames ? FrameListingHeader() : CsvHeaderLine(options.receptionTime));
@@ -370,9 +393,16 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 pending.frames.emplace_back(report);
         };
         auto handOverWhenFull = [&] {
-            if (pending.text.Size() + pending.beacons.Size() + pending.frames.size() * sizeof(ListedFrame) >=
+            if (pending.text.Size() + pending.beacons.Size() + pending.frames.size() * sizeof(ListedFrame) <
                 kHandOverSize)
-                handOver();
+                return;
+            if (output.TryHand(pending)) {
+                pending.captureColumn = captureColumn;
+            } else if (pending.text.Size() < kHandOverSize) {
+                ownLines.Make(pending, [](TextBuffer&) {});
+            } else {
+                handOver();  // lines made here already: wait, so that memory stays bounded
+            }
         };
         const std::string readError = ReadCaptureFile(path, [&](std::span<const std::uint8_t> block) {
             ScanCaptureBlock(decoder, block, takeBeacon, listFrame);

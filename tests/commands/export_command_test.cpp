@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "commands/csv_format.h"
 #include "support/export_run.h"
@@ -198,6 +201,52 @@ TEST_F(ExportCommand, ListsEveryFrameWithItsFate)
     EXPECT_EQ(run.out, expected);
     EXPECT_THAT(run.err, HasSubstr(first + ": 5 frames, 1 beacon taken, left out: 1 timestamp, 2 not addressed to "
                                            "QALIX7, 1 too short; 2 with framing faults; 1 unterminated at the end\n"));
+}
+
+// Standard output that takes its time, as a pipe to a slow reader does, and
+// notes the largest single write.
+class SlowOutput : public std::streambuf {
+public:
+    std::string text;
+    std::streamsize largestWrite = 0;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text.append(s, static_cast<std::size_t>(n));
+        largestWrite = std::max(largestWrite, n);
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof())
+            text.push_back(static_cast<char>(c));
+        return c;
+    }
+};
+
+// While the writing thread waits for a slow output, the reading thread makes
+// lines itself rather than wait: the same text in the same order, across
+// captures, whichever thread made each line.
+TEST_F(ExportCommand, SameOutputWhenTheWritingFallsBehind)
+{
+    test::WriteBytes(first, Capture(20000, 0));  // 60 000 frames: several pieces to hand over
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--time"}, std::vector<std::string>{"--frames"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {first, second, first});
+        SlowOutput slow;
+        std::ostream out(&slow);
+        std::ostringstream err;
+        ASSERT_EQ(RunExport(args, out, err, '.'), 0);
+        const ExportRun fast = Export(args);
+        EXPECT_TRUE(slow.text == fast.out) << testing::PrintToString(options);
+        EXPECT_EQ(err.str(), fast.err);
+        // Lines made in the reading thread go out with their piece in one
+        // write, larger than the writing thread's own parts of 256 KiB.
+        EXPECT_GT(slow.largestWrite, 300 * 1024) << "no piece's lines were made by the reading thread";
+    }
 }
 
 TEST(ExportUsage, ExitCodesAndMessages)
