@@ -31,8 +31,6 @@ char* WritePrintable(char* to, std::string_view text)
     return to;
 }
 
-char* WriteNumber(char* to, std::uint64_t n) { return WriteDecimal(to, n); }
-
 // Offset, length, command, both addresses and the reception time, with their tabs.
 constexpr std::size_t kLineHeadRoom = 20 + 1 + 20 + 6 + AddressColumns::kRoom + 1 + kReceptionTimeRoom + 1;
 // "duplicate of record " and a number, or "timestamp " and a time.
@@ -78,9 +76,9 @@ namespace {
 char* WriteLineHead(char* p, const KissFrame& frame, const std::optional<std::uint64_t>& receptionTime,
                     ReceptionTimeWriter& times, AddressColumns* addresses)
 {
-    p = WriteNumber(p, frame.offset);
+    p = WriteDecimal(p, frame.offset);
     *p++ = '\t';
-    p = WriteNumber(p, frame.length);
+    p = WriteDecimal(p, frame.length);
     *p++ = '\t';
     // An unreadable line of a text log has no bytes: no command, no addresses.
     if (!frame.bytes.empty()) {
@@ -112,7 +110,7 @@ char* WriteFate(char* p, FrameFate fate, const KissFrame& frame, std::uint64_t r
 {
     switch (fate) {
     case FrameFate::Beacon:
-        return WriteNumber(WriteText(p, "record "), recordNumber);
+        return WriteDecimal(WriteText(p, "record "), recordNumber);
     case FrameFate::Timestamp:
         p = WriteText(p, "timestamp");
         if (auto time = TimestampOf(frame.bytes)) {
@@ -125,9 +123,9 @@ char* WriteFate(char* p, FrameFate fate, const KissFrame& frame, std::uint64_t r
     case FrameFate::TooShort:
         return WriteText(p, "too short");
     case FrameFate::Duplicate:
-        return WriteNumber(WriteText(p, "duplicate of record "), recordNumber);
+        return WriteDecimal(WriteText(p, "duplicate of record "), recordNumber);
     case FrameFate::UnreadableLine:
-        return WriteNumber(WriteText(p, "unreadable line "), line);
+        return WriteDecimal(WriteText(p, "unreadable line "), line);
     }
     return p;
 }
@@ -140,7 +138,7 @@ char* WriteLineTail(char* p, const KissFrame& frame)
         p = WriteText(p, "bad escape");
     if (frame.Oversized()) {
         p = WriteText(p, frame.badEscape ? ", longer than " : "longer than ");
-        p = WriteText(WriteNumber(p, kFrameCapacity), " bytes");
+        p = WriteText(WriteDecimal(p, kFrameCapacity), " bytes");
     }
     *p++ = '\n';
     return p;

@@ -180,12 +180,7 @@ inline const std::uint8_t* FindMark(const std::uint8_t* p, const std::uint8_t* e
         if (marks != 0)
             return p + std::countr_zero(marks);
     }
-    for (; end - p >= 16; p += 16) {
-        const Bytes16 bytes = Load16(p);
-        if (const std::size_t hit = FirstHit((bytes == kFend) | (bytes == kFesc)); hit < 16)
-            return p + hit;
-    }
-    for (; p < end; ++p) {
+    for (; p < end; ++p) {  // the block's last bytes
         if (*p == kFend || *p == kFesc)
             return p;
     }

@@ -39,7 +39,8 @@ inline constexpr std::size_t kReceptionTimeRoom = 32;
 
 /// Writes the ReceptionTimeText of many times in a row without a string per
 /// call, for the exporter's millions of lines: the date of the last day
-/// written is kept, and a time on that day costs only its time of day.
+/// written is kept, and a time on that day costs only its time of day; the
+/// same time again is copied.
 class ReceptionTimeWriter {
 public:
     /// Writes ReceptionTimeText(milliseconds) to `to`, which has room for
