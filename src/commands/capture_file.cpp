@@ -52,7 +52,12 @@ public:
             ++consumed_;
         taken_ = false;
         changed_.notify_all();
-        changed_.wait(lock, [this] { return produced_ > consumed_ || finished_; });
+        // Where no block is ready, the caller reads the next one itself rather
+        // than wait: when both cores are busy, a block read on this core is
+        // decoded from its cache, and the reading thread has no core to run on.
+        changed_.wait(lock, [this] { return produced_ > consumed_ || finished_ || !reading_; });
+        if (produced_ == consumed_ && !finished_)
+            ReadSlot(lock);
         if (produced_ == consumed_)
             return {};
         taken_ = true;
@@ -69,36 +74,38 @@ private:
         std::size_t size = 0;
     };
 
+    // Reads the next block into its slot, the lock released meanwhile; one
+    // read at a time, so that the blocks come in order.
+    void ReadSlot(std::unique_lock<std::mutex>& lock)
+    {
+        reading_ = true;
+        Slot& slot = slots_[produced_ % kSlots];
+        lock.unlock();
+        ssize_t n;
+        do
+            n = ::read(fd_, slot.bytes.data(), slot.bytes.size());
+        while (n < 0 && errno == EINTR);
+        const int error = n < 0 ? errno : 0;
+        lock.lock();
+        reading_ = false;
+        if (n > 0) {
+            slot.size = static_cast<std::size_t>(n);
+            ++produced_;
+        } else {
+            error_ = error;  // a folder ends here with "Is a directory"
+            finished_ = true;
+        }
+        changed_.notify_all();
+    }
+
     void Run()
     {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            std::size_t index;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return produced_ - consumed_ < kSlots || stopping_; });
-                if (stopping_)
-                    return;
-                index = produced_ % kSlots;
-            }
-            Slot& slot = slots_[index];
-            ssize_t n;
-            do
-                n = ::read(fd_, slot.bytes.data(), slot.bytes.size());
-            while (n < 0 && errno == EINTR);
-            const int error = n < 0 ? errno : 0;
-            {
-                std::lock_guard lock(mutex_);
-                if (n > 0) {
-                    slot.size = static_cast<std::size_t>(n);
-                    ++produced_;
-                } else {
-                    error_ = error;  // a folder ends here with "Is a directory"
-                    finished_ = true;
-                }
-            }
-            changed_.notify_all();
-            if (n <= 0)
+            changed_.wait(lock, [this] { return (produced_ - consumed_ < kSlots && !reading_) || finished_ || stopping_; });
+            if (stopping_ || finished_)
                 return;
+            ReadSlot(lock);
         }
     }
 
@@ -111,6 +118,7 @@ private:
     bool taken_ = false;        // the caller holds block consumed_
     bool finished_ = false;     // end of file or read error
     bool stopping_ = false;
+    bool reading_ = false;      // a read is under way, by either thread
     int error_ = 0;
     std::thread thread_;  // last: starts once the rest is ready
 };
