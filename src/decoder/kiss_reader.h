@@ -245,6 +245,11 @@ inline void AppendPlainBytes(KissReader& r, const std::uint8_t* p, const std::ui
     r.frameLength += n;
 }
 
+// Unescapes from `p`, with no escape pending, up to the frame's closing
+// 0xC0 sixty-four bytes a step where the processor can; returns where it
+// stopped: at the 0xC0, or where the blocks or the byte loop must go on.
+const std::uint8_t* UnescapeToFend(KissReader& r, const std::uint8_t* p, const std::uint8_t* end);
+
 // Unescapes [p, end), which holds no 0xC0 and no pending escape, where
 // escapes crowd, sixteen bytes a step where the processor can; returns where
 // it stopped, for the byte loop.
@@ -326,8 +331,10 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
         if (p == end)
             return;
         if (!r.escapePending) {
-            detail::AppendPlainBytes(r, p, mark);
-            p = detail::AppendBlocks(r, mark, end);
+            const std::uint8_t* const unescaped = detail::UnescapeToFend(r, p, end);
+            if (unescaped == p)  // not on this processor
+                detail::AppendPlainBytes(r, p, mark);
+            p = detail::AppendBlocks(r, unescaped == p ? mark : unescaped, end);
             mark = p;
         }
         const std::uint8_t* fend = mark < end && *mark == kFend ? mark : detail::FindFend(mark, end);

@@ -2,6 +2,7 @@
 // Unescaping where escapes crowd, sixteen bytes a step: binary telemetry full
 // of 0xC0 and 0xDB is half escape pairs, and a byte loop over it is the
 // slowest part of reading such a capture.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -91,7 +92,63 @@ __m128i Repeated(std::uint8_t b)
     return p;
 }
 
+// Each step takes sixty-four bytes up to the frame's closing 0xC0: escapes
+// dropped, the bytes after them turned back, the rest stored together by one
+// compressing store. An escape in the step's last lane, or right before the
+// 0xC0, is left for the next step or the byte loop; so is an escape right
+// after an escape. Stops at the 0xC0, at the end, where the frame buffer has
+// less than sixty-four bytes of room, or where the byte loop must go on.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt")]] const std::uint8_t* UnescapeByCompress(KissReader& r, const std::uint8_t* p,
+                                                                         const std::uint8_t* end)
+{
+    std::uint8_t* const kept = r.frameBuffer.data();
+    std::size_t length = r.frameLength;
+    __mmask64 badLanes = 0;
+    while (p < end && length + 64 <= kFrameCapacity) {
+        const auto n = static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, 64));
+        const __mmask64 inBlock = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+        __m512i bytes = _mm512_maskz_loadu_epi8(inBlock, p);  // lanes past the end are not read
+        const __mmask64 fends = _mm512_mask_cmpeq_epi8_mask(inBlock, bytes, _mm512_set1_epi8(static_cast<char>(kFend)));
+        // The lanes of this frame: up to its 0xC0, or all that were read.
+        const std::size_t lanes = fends != 0 ? static_cast<std::size_t>(std::countr_zero(fends)) : n;
+        if (lanes == 0)
+            break;  // at the 0xC0
+        const __mmask64 frame = lanes == 64 ? ~__mmask64{0} : (__mmask64{1} << lanes) - 1;
+        __mmask64 escapes = _mm512_mask_cmpeq_epi8_mask(frame, bytes, _mm512_set1_epi8(static_cast<char>(kFesc)));
+        if ((escapes & (escapes << 1)) != 0)
+            break;  // which escapes which is for the byte loop to tell
+        const __mmask64 lastLane = __mmask64{1} << (lanes - 1);
+        const std::size_t taken = (escapes & lastLane) != 0 ? lanes - 1 : lanes;  // its pair is not in this step
+        const __mmask64 take = (escapes & lastLane) != 0 ? frame & ~lastLane : frame;
+        escapes &= take;
+        const __mmask64 escaped = escapes << 1;
+        const __mmask64 isTfend = _mm512_mask_cmpeq_epi8_mask(escaped, bytes, _mm512_set1_epi8(static_cast<char>(kTfend)));
+        const __mmask64 isTfesc = _mm512_mask_cmpeq_epi8_mask(escaped, bytes, _mm512_set1_epi8(static_cast<char>(kTfesc)));
+        bytes = _mm512_mask_mov_epi8(bytes, isTfend, _mm512_set1_epi8(static_cast<char>(kFend)));
+        bytes = _mm512_mask_mov_epi8(bytes, isTfesc, _mm512_set1_epi8(static_cast<char>(kFesc)));
+        // An escaped byte that no escape may take is kept as data, and the frame marked.
+        badLanes |= escaped & ~(isTfend | isTfesc);
+        const __mmask64 keep = take & ~escapes;
+        _mm512_mask_compressstoreu_epi8(kept + length, keep, bytes);
+        length += static_cast<std::size_t>(std::popcount(keep));
+        p += taken;
+        if (taken < 64)
+            break;  // at the 0xC0, at the end, or at an escape whose pair is not in this step
+    }
+    r.frameLength = length;
+    r.badEscape = r.badEscape || badLanes != 0;
+    return p;
+}
+
 }  // namespace
+
+const std::uint8_t* UnescapeToFend(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
+{
+    static const bool canCompress = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                    __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+                                    __builtin_cpu_supports("popcnt");
+    return canCompress ? UnescapeByCompress(r, p, end) : p;
+}
 
 const std::uint8_t* UnescapeCrowded(KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
@@ -100,6 +157,11 @@ const std::uint8_t* UnescapeCrowded(KissReader& r, const std::uint8_t* p, const 
 }
 
 #else
+
+const std::uint8_t* UnescapeToFend(KissReader&, const std::uint8_t* p, const std::uint8_t*)
+{
+    return p;  // the blocks and the byte loop take them all
+}
 
 const std::uint8_t* UnescapeCrowded(KissReader&, const std::uint8_t* p, const std::uint8_t*)
 {
