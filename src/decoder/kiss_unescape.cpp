@@ -131,9 +131,9 @@ __m128i Repeated(std::uint8_t b)
         const __mmask64 keep = take & ~escapes;
         _mm512_mask_compressstoreu_epi8(kept + length, keep, bytes);
         length += static_cast<std::size_t>(std::popcount(keep));
-        p += taken;
-        if (taken < 64)
-            break;  // at the 0xC0, at the end, or at an escape whose pair is not in this step
+        p += taken;  // an escape in the last lane opens the next step
+        if (lanes < 64)
+            break;  // at the 0xC0 (or an escape right before it), or at the end
     }
     r.frameLength = length;
     r.badEscape = r.badEscape || badLanes != 0;
