@@ -62,11 +62,6 @@ std::string ReceptionTimeText(std::uint64_t milliseconds)
 
 char* ReceptionTimeWriter::Write(char* to, std::uint64_t milliseconds)
 {
-    // A frame listing shows each time twice: in the timestamp's line and in the next frame's.
-    if (milliseconds == lastTime_) {
-        std::memcpy(to, lastText_.data(), lastText_.size());
-        return to + lastText_.size();
-    }
     constexpr std::uint64_t kDay = 86'400'000;
     const std::uint64_t day = milliseconds / kDay;
     if (day != day_) {
@@ -98,8 +93,6 @@ char* ReceptionTimeWriter::Write(char* to, std::uint64_t milliseconds)
     *p++ = static_cast<char>('0' + millisecond / 100);
     p = WriteTwoDigits(p, millisecond % 100);
     *p++ = 'Z';
-    lastTime_ = milliseconds;
-    std::memcpy(lastText_.data(), to, lastText_.size());
     return p;
 }
 

@@ -39,8 +39,7 @@ inline constexpr std::size_t kReceptionTimeRoom = 32;
 
 /// Writes the ReceptionTimeText of many times in a row without a string per
 /// call, for the exporter's millions of lines: the date of the last day
-/// written is kept, and a time on that day costs only its time of day; the
-/// same time again is copied.
+/// written is kept, and a time on that day costs only its time of day.
 class ReceptionTimeWriter {
 public:
     /// Writes ReceptionTimeText(milliseconds) to `to`, which has room for
@@ -51,8 +50,6 @@ private:
     static constexpr std::uint64_t kNoDay = ~std::uint64_t{0};  // beyond the last day of any time
     std::uint64_t day_ = kNoDay;  // days since 1970-01-01 of date_
     std::array<char, 11> date_{};  // "2026-03-01T"
-    std::optional<std::uint64_t> lastTime_;  // the time last written, of a year up to 9999
-    std::array<char, 24> lastText_{};        // "2026-03-01T10:00:00.241Z"
 };
 
 }  // namespace qalix
