@@ -93,13 +93,13 @@ __m128i Repeated(std::uint8_t b)
 }
 
 // Each step takes sixty-four bytes up to the frame's closing 0xC0: escapes
-// dropped, the bytes after them turned back, the rest stored together by one
-// compressing store. An escape in the step's last lane, or right before the
-// 0xC0, is left for the next step or the byte loop; so is an escape right
-// after an escape. Stops at the 0xC0, at the end, where the frame buffer has
-// less than sixty-four bytes of room, or where the byte loop must go on.
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt")]] const std::uint8_t* UnescapeByCompress(KissReader& r, const std::uint8_t* p,
-                                                                         const std::uint8_t* end)
+// dropped, the bytes after them turned back, the rest gathered by one
+// compressing instruction. An escape in the step's last lane opens the next
+// step; one right before the 0xC0, or right after an escape, is left to the
+// byte loop. Stops at the 0xC0, at the end, where the frame buffer has less
+// than sixty-four bytes of room, or where the byte loop must go on.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt")]] const std::uint8_t* UnescapeByCompress(
+    KissReader& r, const std::uint8_t* p, const std::uint8_t* end)
 {
     std::uint8_t* const kept = r.frameBuffer.data();
     std::size_t length = r.frameLength;
@@ -129,7 +129,9 @@ __m128i Repeated(std::uint8_t b)
         // An escaped byte that no escape may take is kept as data, and the frame marked.
         badLanes |= escaped & ~(isTfend | isTfesc);
         const __mmask64 keep = take & ~escapes;
-        _mm512_mask_compressstoreu_epi8(kept + length, keep, bytes);
+        // Compressed in a register and stored whole (the buffer has room): a
+        // compressing store to memory is several times slower.
+        _mm512_storeu_si512(kept + length, _mm512_maskz_compress_epi8(keep, bytes));
         length += static_cast<std::size_t>(std::popcount(keep));
         p += taken;  // an escape in the last lane opens the next step
         if (lanes < 64)
