@@ -210,6 +210,7 @@ struct OutputPiece {
     BeaconFrames beacons;
     std::vector<ListedFrame> frames;
     std::string captureColumn;  // of the frames' listing lines: the capture's path, escaped, then a tab
+    std::size_t linesMade = 0;  // beacons, then frames, whose lines are in the text already
 };
 
 // Makes the CSV or listing lines of a piece's beacons and frames, after its
@@ -218,23 +219,32 @@ class PieceLines {
 public:
     PieceLines(bool receptionTime, char decimalPoint) : receptionTime_(receptionTime), decimalPoint_(decimalPoint) {}
 
-    /// Calls `afterLine(piece.text)` after each line; leaves only text in the piece.
+    /// Makes the lines of up to `count` beacons and frames of the piece that
+    /// have none yet, in order; calls `afterLine(piece.text)` after each line.
+    /// Once every one has its line, only text is left in the piece.
     template <class AfterLine>
-    void Make(OutputPiece& piece, AfterLine&& afterLine)
+    void Make(OutputPiece& piece, AfterLine&& afterLine, std::size_t count = SIZE_MAX)
     {
-        if (piece.beacons.Count() > 0 && !csv_)
+        const std::size_t beacons = piece.beacons.Count();
+        const std::size_t total = beacons + piece.frames.size();
+        const std::size_t upTo = piece.linesMade + std::min(count, total - piece.linesMade);
+        if (beacons > 0 && !csv_)
             csv_.emplace(decimalPoint_);  // its tables take a few milliseconds to make
-        for (std::size_t i = 0; i < piece.beacons.Count(); ++i) {
-            const ReceivedBeacon beacon = piece.beacons[i];
-            csv_->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, receptionTime_);
+        for (std::size_t i = piece.linesMade; i < upTo; ++i) {
+            if (i < beacons) {
+                const ReceivedBeacon beacon = piece.beacons[i];
+                csv_->AppendLine(piece.text, beacon.bytes, beacon.receptionTime, receptionTime_);
+            } else {
+                frames_.Append(piece.text, piece.captureColumn, piece.frames[i - beacons]);
+            }
             afterLine(piece.text);
         }
-        for (const ListedFrame& listed : piece.frames) {
-            frames_.Append(piece.text, piece.captureColumn, listed);
-            afterLine(piece.text);
+        piece.linesMade = upTo;
+        if (upTo == total) {
+            piece.beacons.Clear();
+            piece.frames.clear();
+            piece.linesMade = 0;
         }
-        piece.beacons.Clear();
-        piece.frames.clear();
     }
 
 private:
@@ -352,8 +362,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         piece.text.Clear();
     });
     // Where the second thread falls behind (millions of listing lines, each
-    // longer than its frame), this one makes a piece's lines itself rather
-    // than wait, then hands them over to be written.
+    // longer than its frame), this one makes some of a piece's lines itself
+    // rather than wait, and hands the piece over with them; the second thread
+    // makes the rest.
     PieceLines ownLines(options.receptionTime, decimalPoint);
     OutputPiece pending;
     if (!options.json)
@@ -364,6 +375,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     // Large enough that handing over costs little: each hand-over may wait for
     // the other thread to wake, a quarter of a millisecond on a virtual machine.
     constexpr std::size_t kHandOverSize = 1024 * 1024;
+    // What may wait for the other thread while lines are made here.
+    constexpr std::size_t kLinesMadeHere = 2 * kHandOverSize;
 
     RecordSequence sequence;
     sequence.keepDuplicates = options.keepDuplicates;
@@ -393,13 +406,17 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 pending.frames.emplace_back(report);
         };
         auto handOverWhenFull = [&] {
-            if (pending.text.Size() + pending.beacons.Size() + pending.frames.size() * sizeof(ListedFrame) <
-                kHandOverSize)
+            const std::size_t held =
+                pending.text.Size() + pending.beacons.Size() + pending.frames.size() * sizeof(ListedFrame);
+            if (held < kHandOverSize)
                 return;
             if (output.TryHand(pending)) {
                 pending.captureColumn = captureColumn;
-            } else if (pending.text.Size() < kHandOverSize) {
-                ownLines.Make(pending, [](TextBuffer&) {});
+            } else if (held < kLinesMadeHere) {
+                // A quarter of the lines still to make, then on with the
+                // frames: the other thread may be free by the next block.
+                const std::size_t waiting = pending.beacons.Count() + pending.frames.size() - pending.linesMade;
+                ownLines.Make(pending, [](TextBuffer&) {}, waiting / 4);
             } else {
                 handOver();  // lines made here already: wait, so that memory stays bounded
             }
