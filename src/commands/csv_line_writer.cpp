@@ -103,8 +103,19 @@ void CsvLineWriter::AddCellTable(std::array<std::size_t, kFieldCount>& tableOf)
     }
 }
 
+char* CsvLineWriter::WriteHundredthsCell(char* to, std::uint64_t hundredths, LastCell& last) const
+{
+    if (hundredths != last.hundredths) {
+        last.hundredths = hundredths;
+        char* const text = last.cell.text.data();
+        last.cell.length = static_cast<std::uint8_t>(WriteHundredths(text, hundredths, decimalPoint_) - text);
+    }
+    std::memcpy(to, &last.cell, sizeof last.cell);
+    return to + last.cell.length;
+}
+
 template <std::size_t Index, std::size_t Extent>
-char* CsvLineWriter::WriteCell(char* to, std::span<const std::uint8_t, Extent> frame) const
+char* CsvLineWriter::WriteCell(char* to, std::span<const std::uint8_t, Extent> frame)
 {
     constexpr FieldSpec field = FieldCatalogue[Index];
     const std::optional<std::uint32_t> reading = ReadField<Index>(std::span<const std::uint8_t>(frame));
@@ -113,11 +124,11 @@ char* CsvLineWriter::WriteCell(char* to, std::span<const std::uint8_t, Extent> f
         return to + 1;
     }
     if constexpr (field.conversion == Conversion::Count) {
-        return WriteHundredths(to, std::uint64_t{*reading} * 100, decimalPoint_);
+        return WriteHundredthsCell(to, std::uint64_t{*reading} * 100, lastCells_[Index]);
     } else if constexpr (field.conversion == Conversion::Uptime) {
         static_assert(field.factor == kUptimeFactor);
         if (const auto hundredths = UptimeHundredths(*reading))
-            return WriteHundredths(to, *hundredths, decimalPoint_);
+            return WriteHundredthsCell(to, *hundredths, lastCells_[Index]);
         std::string text;
         AppendPatternText(text, *FieldValue<Index>(*reading), 2, decimalPoint_);
         text += ';';
@@ -132,7 +143,7 @@ char* CsvLineWriter::WriteCell(char* to, std::span<const std::uint8_t, Extent> f
 
 template <std::size_t Extent, std::size_t... Index>
 char* CsvLineWriter::WriteCells(char* to, std::span<const std::uint8_t, Extent> frame,
-                                std::index_sequence<Index...>) const
+                                std::index_sequence<Index...>)
 {
     ((to = WriteCell<Index>(to, frame)), ...);
     return to;

@@ -38,19 +38,28 @@ private:
         std::uint8_t length;
     };
     using CellTable = std::array<Cell, 256>;
+    // The last cell of a field read from two or four bytes: the command
+    // counter and the uptime's hundredths stay the same over many beacons.
+    // Their texts fit a Cell: at most "65535.00;" and "298261.62;".
+    struct LastCell {
+        std::uint64_t hundredths = ~std::uint64_t{0};
+        Cell cell{};
+    };
     static constexpr std::size_t kCellsRoom = kFieldCount * sizeof(Cell) + 2;
 
     template <std::size_t Index>
     void AddCellTable(std::array<std::size_t, kFieldCount>& tableOf);
     template <std::size_t Index, std::size_t Extent>
-    char* WriteCell(char* to, std::span<const std::uint8_t, Extent> frame) const;
+    char* WriteCell(char* to, std::span<const std::uint8_t, Extent> frame);
     template <std::size_t Extent, std::size_t... Index>
-    char* WriteCells(char* to, std::span<const std::uint8_t, Extent> frame, std::index_sequence<Index...>) const;
+    char* WriteCells(char* to, std::span<const std::uint8_t, Extent> frame, std::index_sequence<Index...>);
+    char* WriteHundredthsCell(char* to, std::uint64_t hundredths, LastCell& last) const;
 
     char decimalPoint_;
     ReceptionTimeWriter times_;
     std::vector<CellTable> tables_;                         // fields of one conversion share one
     std::array<const Cell*, kFieldCount> cells_{};          // one-byte fields: their table's cells
+    std::array<LastCell, kFieldCount> lastCells_{};         // the other fields: their last cell
 };
 
 /// The uptime `count` times kUptimeFactor in hundredths of a day, rounded as

@@ -82,11 +82,13 @@ TEST(CsvLineWriter, EveryCounterValue)
     for (char separator : kSeparators) {
         CsvLineWriter writer(separator);
         Bytes frame = test::BeaconFrame();
+        // Every value, each twice in a row: the writer keeps the last cell.
         for (std::uint32_t count = 0; count <= 0xFFFF; ++count) {
             test::SetAt(frame, 28, static_cast<std::uint8_t>(count));
             test::SetAt(frame, 29, static_cast<std::uint8_t>(count >> 8));
             const double value = *DecodeBeaconFields(frame).Value(kCounterField);
-            ASSERT_EQ(Cell(FastLine(writer, frame), kCounterField), PatternText(value, 2, separator)) << count;
+            for (int time = 0; time < 2; ++time)
+                ASSERT_EQ(Cell(FastLine(writer, frame), kCounterField), PatternText(value, 2, separator)) << count;
         }
     }
 }
