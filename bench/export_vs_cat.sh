@@ -6,9 +6,9 @@
 #   --frames, writing to a new file (-o FILE: written to a temporary file,
 #   flushed to disk, renamed; the previous run's output is removed untimed),
 #   to a new file on tmpfs (/dev/shm: the same steps, but the file stays in
-#   the page cache and the flush costs nothing) and to /dev/null. The logs are made once with qalix-make-capture and read
-#   from the page cache. Prints medians and the exporter's largest peak RSS as
-#   a Markdown table. Build first: cmake --build build --target qalix-export qalix-make-capture
+#   the page cache and the flush costs nothing) and to /dev/null. The logs are
+#   made once with qalix-make-capture and read from the page cache. Prints
+#   medians and the exporter's largest peak RSS as a Markdown table. Build first: cmake --build build --target qalix-export qalix-make-capture
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

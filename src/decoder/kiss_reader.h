@@ -326,15 +326,18 @@ void FeedBytes(KissReader& r, std::span<const std::uint8_t> block, OnFrame&& onF
             r.frameOffset = frameOffset;
         }
         // Escapes, or a frame begun in an earlier block: through the frame
-        // buffer. The bytes before the mark are copied whole, and the rest
-        // unescaped by blocks up to the frame's end where they can be.
+        // buffer, by 64-byte steps up to the frame's end where the processor
+        // takes them; else the bytes before the mark are copied whole. Then
+        // on by blocks where they can go.
         if (p == end)
             return;
         if (!r.escapePending) {
-            const std::uint8_t* const unescaped = detail::UnescapeToFend(r, p, end);
-            if (unescaped == p)  // not on this processor
+            const std::uint8_t* unescaped = detail::UnescapeToFend(r, p, end);
+            if (unescaped == p) {  // no step taken
                 detail::AppendPlainBytes(r, p, mark);
-            p = detail::AppendBlocks(r, unescaped == p ? mark : unescaped, end);
+                unescaped = mark;
+            }
+            p = detail::AppendBlocks(r, unescaped, end);
             mark = p;
         }
         const std::uint8_t* fend = mark < end && *mark == kFend ? mark : detail::FindFend(mark, end);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Unescaping where escapes crowd, sixteen bytes a step: binary telemetry full
-// of 0xC0 and 0xDB is half escape pairs, and a byte loop over it is the
-// slowest part of reading such a capture.
+// Unescaping by vector steps, chosen at run time: frames with escapes up to
+// their end sixty-four bytes a step, and where escapes crowd sixteen bytes a
+// step. Binary telemetry full of 0xC0 and 0xDB is half escape pairs, and a
+// byte loop over it is the slowest part of reading such a capture.
 #include <algorithm>
 #include <array>
 #include <bit>

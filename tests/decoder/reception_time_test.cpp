@@ -25,9 +25,8 @@ TEST(ReceptionTimeText, WritesIso8601ToTheMillisecond)
     EXPECT_EQ(ReceptionTimeText(253402300800000), "+10000-01-01T00:00:00.000Z");
 }
 
-// The writer keeps the last day's date and the last time's text: times on
-// one day, across midnight, back in time, again and past the year 9999 in
-// any order give the same text.
+// The writer keeps the last day's date: times on one day, across midnight,
+// back in time, again and past the year 9999 in any order give the same text.
 TEST(ReceptionTimeWriter, GivesReceptionTimeTextForTimesInAnyOrder)
 {
     constexpr std::uint64_t kYear10000 = 253402300800000;
