@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "commands/csv_format.h"
+#include "decoder/capture_decoder.h"
 #include "support/export_run.h"
 #include "support/temp_dir.h"
 
@@ -161,6 +162,23 @@ TEST_F(ExportCommand, TimeColumnOnlyWhenAsked)
     Bytes untimed = test::KissEncode(test::BeaconFrame());
     test::WriteBytes(first, untimed);
     EXPECT_THAT(Export({"--time", first}).out, HasSubstr("\r\n;0.00;"));
+}
+
+// Each beacon keeps only its own bytes for its line: the cells of fields
+// beyond a short beacon's end stay empty, also between whole beacons.
+TEST_F(ExportCommand, ShortBeaconLeavesTheFieldsPastItsEndEmpty)
+{
+    const Bytes whole = test::BeaconFrame(240);
+    const Bytes shortBeacon = test::BeaconFrame(60);
+    Bytes capture;
+    for (const Bytes* beacon : {&whole, &shortBeacon, &whole})
+        test::Append(capture, test::KissEncode(*beacon));
+    test::WriteBytes(first, capture);
+    std::string expected = CsvHeaderLine();
+    for (const Bytes* beacon : {&whole, &shortBeacon, &whole})
+        AppendCsvLine(expected, DecodeBeacon({*beacon, std::nullopt, {}}), '.');
+    EXPECT_EQ(Export({first}).out, expected);
+    EXPECT_THAT(expected, HasSubstr(";;;"));  // the short beacon's empty cells
 }
 
 TEST_F(ExportCommand, ListsEveryFrameWithItsFate)
