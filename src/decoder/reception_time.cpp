@@ -60,40 +60,23 @@ std::string ReceptionTimeText(std::uint64_t milliseconds)
     return text;
 }
 
-char* ReceptionTimeWriter::Write(char* to, std::uint64_t milliseconds)
+char* ReceptionTimeWriter::WriteOnNewDay(char* to, std::uint64_t milliseconds)
 {
-    constexpr std::uint64_t kDay = 86'400'000;
-    const std::uint64_t day = milliseconds / kDay;
-    if (day != day_) {
-        const CivilTime t = CivilTimeOf(milliseconds);
-        if (t.year > 9999) {  // only corrupt timestamps: the year takes its sign
-            const std::string text = ReceptionTimeText(milliseconds);
-            return std::copy(text.begin(), text.end(), to);
-        }
-        const auto year = static_cast<unsigned>(t.year);
-        char* p = WriteTwoDigits(date_.data(), year / 100);
-        p = WriteTwoDigits(p, year % 100);
-        *p++ = '-';
-        p = WriteTwoDigits(p, static_cast<unsigned>(t.month));
-        *p++ = '-';
-        p = WriteTwoDigits(p, static_cast<unsigned>(t.day));
-        *p = 'T';
-        day_ = day;
+    const CivilTime t = CivilTimeOf(milliseconds);
+    if (t.year > 9999) {  // only corrupt timestamps: the year takes its sign
+        const std::string text = ReceptionTimeText(milliseconds);
+        return std::copy(text.begin(), text.end(), to);
     }
-    const auto ofDay = static_cast<std::uint32_t>(milliseconds - day * kDay);
-    const std::uint32_t second = ofDay / 1000;
-    const std::uint32_t millisecond = ofDay % 1000;
-    char* p = std::copy(date_.begin(), date_.end(), to);
-    p = WriteTwoDigits(p, second / 3600);
-    *p++ = ':';
-    p = WriteTwoDigits(p, second / 60 % 60);
-    *p++ = ':';
-    p = WriteTwoDigits(p, second % 60);
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + millisecond / 100);
-    p = WriteTwoDigits(p, millisecond % 100);
-    *p++ = 'Z';
-    return p;
+    const auto year = static_cast<unsigned>(t.year);
+    char* p = WriteTwoDigits(date_.data(), year / 100);
+    p = WriteTwoDigits(p, year % 100);
+    *p++ = '-';
+    p = WriteTwoDigits(p, static_cast<unsigned>(t.month));
+    *p++ = '-';
+    p = WriteTwoDigits(p, static_cast<unsigned>(t.day));
+    *p = 'T';
+    day_ = milliseconds / kDay;
+    return WriteTimeOfDay(WriteDate(to), milliseconds % kDay);
 }
 
 }  // namespace qalix

@@ -4,9 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "decoder/decimal_digits.h"
 
 namespace qalix {
 
@@ -39,16 +42,51 @@ inline constexpr std::size_t kReceptionTimeRoom = 32;
 
 /// Writes the ReceptionTimeText of many times in a row without a string per
 /// call, for the exporter's millions of lines: the date of the last day
-/// written is kept, and a time on that day costs only its time of day.
+/// written is kept, and a time on that day costs only its time of day, made
+/// in line; a new day's date is made out of line.
 class ReceptionTimeWriter {
 public:
     /// Writes ReceptionTimeText(milliseconds) to `to`, which has room for
     /// kReceptionTimeRoom characters, and returns the end of what it wrote.
-    char* Write(char* to, std::uint64_t milliseconds);
+    char* Write(char* to, std::uint64_t milliseconds)
+    {
+        const std::uint64_t day = milliseconds / kDay;
+        if (day != day_)
+            return WriteOnNewDay(to, milliseconds);
+        return WriteTimeOfDay(WriteDate(to), milliseconds - day * kDay);
+    }
 
 private:
+    static constexpr std::uint64_t kDay = 86'400'000;
     static constexpr std::uint64_t kNoDay = ~std::uint64_t{0};  // beyond the last day of any time
-    std::uint64_t day_ = kNoDay;  // days since 1970-01-01 of date_
+
+    // Makes and keeps the date of a time on another day than the last, and writes the time.
+    char* WriteOnNewDay(char* to, std::uint64_t milliseconds);
+
+    char* WriteDate(char* to) const
+    {
+        std::memcpy(to, date_.data(), date_.size());
+        return to + date_.size();
+    }
+
+    // "10:00:00.302Z" for `ofDay` milliseconds into the day.
+    static char* WriteTimeOfDay(char* p, std::uint64_t ofDay)
+    {
+        const auto second = static_cast<std::uint32_t>(ofDay / 1000);
+        const auto millisecond = static_cast<std::uint32_t>(ofDay % 1000);
+        p = WriteTwoDigits(p, second / 3600);
+        *p++ = ':';
+        p = WriteTwoDigits(p, second / 60 % 60);
+        *p++ = ':';
+        p = WriteTwoDigits(p, second % 60);
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + millisecond / 100);
+        p = WriteTwoDigits(p, millisecond % 100);
+        *p++ = 'Z';
+        return p;
+    }
+
+    std::uint64_t day_ = kNoDay;   // days since 1970-01-01 of date_
     std::array<char, 11> date_{};  // "2026-03-01T"
 };
 
