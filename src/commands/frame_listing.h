@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,7 @@ struct ListedFrame {
           fate(report.fate), recordNumber(report.record), line(report.line), receptionTime(report.receptionTime),
           kept(static_cast<std::uint8_t>(std::min(report.frame.bytes.size(), kListedFrameBytes)))
     {
-        std::copy_n(report.frame.bytes.begin(), kept, head.begin());
+        CopyHead(report.frame.bytes.data());
     }
 
     /// The frame as the listing sees it: its first bytes only.
@@ -59,6 +60,20 @@ struct ListedFrame {
     std::optional<std::uint64_t> receptionTime;
     std::uint8_t kept;
     std::array<std::uint8_t, kListedFrameBytes> head{};
+
+private:
+    // Copies the first `kept` bytes by two words that may overlap, for the
+    // common lengths: a library call costs more than the copy.
+    void CopyHead(const std::uint8_t* from)
+    {
+        static_assert(kListedFrameBytes == 16);
+        if (kept >= 8) {
+            std::memcpy(head.data(), from, 8);
+            std::memcpy(head.data() + kept - 8, from + kept - 8, 8);
+        } else {
+            std::copy_n(from, kept, head.begin());
+        }
+    }
 };
 
 /// Appends the listing line of one frame: offset of its opening 0xC0, decoded
