@@ -13,6 +13,14 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// "0x00" to "0xFF": the command column, one copy a line.
+constexpr auto kCommandTexts = [] {
+    std::array<std::array<char, 4>, 256> texts{};
+    for (std::size_t b = 0; b < texts.size(); ++b)
+        texts[b] = {'0', 'x', kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
+    return texts;
+}();
+
 // Call signs of damaged frames may hold any byte: keep the listing one line
 // per frame and free of tabs. Writes at most 4 characters per byte.
 char* WritePrintable(char* to, std::string_view text)
@@ -70,11 +78,15 @@ char* AddressColumns::Write(char* p, std::span<const std::uint8_t> frame)
 
 namespace {
 
+// The parts of a line below are forced in line wherever they are used:
+// calling them cost a sixth of each of the listing's millions of lines.
+
 // The listing's columns up to the fate: offset, length, command byte,
 // destination, source and reception time, each followed by a tab.
 // `addresses` keeps the columns of frames seen before; a single line goes without.
-char* WriteLineHead(char* p, const KissFrame& frame, const std::optional<std::uint64_t>& receptionTime,
-                    ReceptionTimeWriter& times, AddressColumns* addresses)
+[[gnu::always_inline]] inline char* WriteLineHead(char* p, const KissFrame& frame,
+                                                 const std::optional<std::uint64_t>& receptionTime,
+                                                 ReceptionTimeWriter& times, AddressColumns* addresses)
 {
     p = WriteDecimal(p, frame.offset);
     *p++ = '\t';
@@ -82,11 +94,7 @@ char* WriteLineHead(char* p, const KissFrame& frame, const std::optional<std::ui
     *p++ = '\t';
     // An unreadable line of a text log has no bytes: no command, no addresses.
     if (!frame.bytes.empty()) {
-        const unsigned command = frame.bytes[0];
-        p[0] = '0';
-        p[1] = 'x';
-        p[2] = kHexDigits[command >> 4];
-        p[3] = kHexDigits[command & 0x0F];
+        std::memcpy(p, kCommandTexts[frame.bytes[0]].data(), 4);
         p += 4;
     }
     *p++ = '\t';
@@ -105,8 +113,9 @@ char* WriteLineHead(char* p, const KissFrame& frame, const std::optional<std::ui
 
 char* WriteText(char* p, std::string_view text) { return std::copy(text.begin(), text.end(), p); }
 
-char* WriteFate(char* p, FrameFate fate, const KissFrame& frame, std::uint64_t recordNumber, std::uint64_t line,
-                ReceptionTimeWriter& times)
+[[gnu::always_inline]] inline char* WriteFate(char* p, FrameFate fate, const KissFrame& frame,
+                                             std::uint64_t recordNumber, std::uint64_t line,
+                                             ReceptionTimeWriter& times)
 {
     switch (fate) {
     case FrameFate::Beacon:
@@ -131,7 +140,7 @@ char* WriteFate(char* p, FrameFate fate, const KissFrame& frame, std::uint64_t r
 }
 
 // A tab, the frame's framing faults and the line feed.
-char* WriteLineTail(char* p, const KissFrame& frame)
+[[gnu::always_inline]] inline char* WriteLineTail(char* p, const KissFrame& frame)
 {
     *p++ = '\t';
     if (frame.badEscape)
