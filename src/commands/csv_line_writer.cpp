@@ -103,15 +103,20 @@ void CsvLineWriter::AddCellTable(std::array<std::size_t, kFieldCount>& tableOf)
     }
 }
 
-char* CsvLineWriter::WriteHundredthsCell(char* to, std::uint64_t hundredths, LastCell& last) const
+[[gnu::noinline]] void CsvLineWriter::RenewCell(std::uint64_t hundredths, LastCell& last) const
 {
-    if (hundredths != last.hundredths) {
-        last.hundredths = hundredths;
-        char* const text = last.cell.text.data();
-        last.cell.length = static_cast<std::uint8_t>(WriteHundredths(text, hundredths, decimalPoint_) - text);
-    }
-    std::memcpy(to, &last.cell, sizeof last.cell);
-    return to + last.cell.length;
+    last.hundredths = hundredths;
+    char* const text = last.cell.text.data();
+    last.cell.length = static_cast<std::uint8_t>(WriteHundredths(text, hundredths, decimalPoint_) - text);
+}
+
+[[gnu::noinline]] char* CsvLineWriter::WritePatternCell(char* to, double value) const
+{
+    std::string text;
+    AppendPatternText(text, value, 2, decimalPoint_);
+    text += ';';
+    std::memcpy(to, text.data(), text.size());  // at most "298261.62;"
+    return to + text.size();
 }
 
 template <std::size_t Index, std::size_t Extent>
@@ -129,11 +134,7 @@ char* CsvLineWriter::WriteCell(char* to, std::span<const std::uint8_t, Extent> f
         static_assert(field.factor == kUptimeFactor);
         if (const auto hundredths = UptimeHundredths(*reading))
             return WriteHundredthsCell(to, *hundredths, lastCells_[Index]);
-        std::string text;
-        AppendPatternText(text, *FieldValue<Index>(*reading), 2, decimalPoint_);
-        text += ';';
-        std::memcpy(to, text.data(), text.size());  // at most "298261.62;"
-        return to + text.size();
+        return WritePatternCell(to, *FieldValue<Index>(*reading));
     } else {
         const Cell& cell = cells_[Index][*reading];
         std::memcpy(to, &cell, sizeof cell);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
@@ -53,7 +54,16 @@ private:
     char* WriteCell(char* to, std::span<const std::uint8_t, Extent> frame);
     template <std::size_t Extent, std::size_t... Index>
     char* WriteCells(char* to, std::span<const std::uint8_t, Extent> frame, std::index_sequence<Index...>);
-    char* WriteHundredthsCell(char* to, std::uint64_t hundredths, LastCell& last) const;
+    char* WriteHundredthsCell(char* to, std::uint64_t hundredths, LastCell& last) const
+    {
+        if (hundredths != last.hundredths)
+            RenewCell(hundredths, last);
+        std::memcpy(to, &last.cell, sizeof last.cell);
+        return to + last.cell.length;
+    }
+    // The rare steps, out of line so that each line's cells are made in one run of code.
+    void RenewCell(std::uint64_t hundredths, LastCell& last) const;
+    char* WritePatternCell(char* to, double value) const;
 
     char decimalPoint_;
     ReceptionTimeWriter times_;
