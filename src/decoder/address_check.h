@@ -40,6 +40,17 @@ std::string DestinationText(std::span<const std::uint8_t> frame);
 
 /// True when the frame is addressed to kBeaconDestination with SSID 0 and its
 /// command byte is not kTimestampCommand. Frames shorter than an address never pass.
-bool IsBeaconAddress(std::span<const std::uint8_t> frame);
+inline bool IsBeaconAddress(std::span<const std::uint8_t> frame)
+{
+    if (frame.size() < static_cast<std::size_t>(kAddressEnd) || frame[0] == kTimestampCommand)
+        return false;
+    // Same decision as comparing DestinationText with the call sign, without building a string
+    // for each of the many frames of other stations.
+    for (int i = 0; i < 6; ++i) {
+        if ((frame[1 + i] >> 1) != static_cast<std::uint8_t>(kBeaconDestination[i]))
+            return false;
+    }
+    return (frame[kAddressEnd - 1] & 0x1E) == 0;
+}
 
 }  // namespace qalix

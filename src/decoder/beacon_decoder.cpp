@@ -27,21 +27,6 @@ void DecodeFields(std::span<const std::uint8_t> frame, BeaconRecord& record, std
 
 }  // namespace
 
-FrameFate ClassifyFrame(std::span<const std::uint8_t> frame)
-{
-    if (!frame.empty() && frame[0] == kTimestampCommand)
-        return FrameFate::Timestamp;
-    if (frame.size() < static_cast<std::size_t>(kAddressEnd))
-        return FrameFate::TooShort;
-    // The destination first: other stations' frames are often short and are
-    // "not ours" rather than "too short".
-    if (!IsBeaconAddress(frame))
-        return FrameFate::NotAddressed;
-    if (frame.size() < static_cast<std::size_t>(kFirstFieldPosition))
-        return FrameFate::TooShort;
-    return FrameFate::Beacon;
-}
-
 BeaconRecord DecodeBeaconFields(std::span<const std::uint8_t> frame)
 {
     BeaconRecord record;

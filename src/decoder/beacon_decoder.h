@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "decoder/address_check.h"
+#include "decoder/field_catalogue.h"
 #include "store/record_store.h"
 
 namespace qalix {
@@ -18,8 +20,21 @@ enum class FrameFate {
     UnreadableLine,  ///< text logs: a line that holds no frame
 };
 
-/// Sorts a decoded frame (KISS command byte first).
-FrameFate ClassifyFrame(std::span<const std::uint8_t> frame);
+/// Sorts a decoded frame (KISS command byte first). In line: every frame of a capture comes here.
+inline FrameFate ClassifyFrame(std::span<const std::uint8_t> frame)
+{
+    if (!frame.empty() && frame[0] == kTimestampCommand)
+        return FrameFate::Timestamp;
+    if (frame.size() < static_cast<std::size_t>(kAddressEnd))
+        return FrameFate::TooShort;
+    // The destination first: other stations' frames are often short and are
+    // "not ours" rather than "too short".
+    if (!IsBeaconAddress(frame))
+        return FrameFate::NotAddressed;
+    if (frame.size() < static_cast<std::size_t>(kFirstFieldPosition))
+        return FrameFate::TooShort;
+    return FrameFate::Beacon;
+}
 
 /// The 33 values of a beacon frame (command byte first). Fields whose bytes
 /// lie beyond the frame's end, and temperatures without a table entry, have no value.

@@ -12,16 +12,6 @@
 
 namespace qalix {
 
-std::optional<std::uint64_t> TimestampOf(std::span<const std::uint8_t> frame)
-{
-    if (frame.size() != 9 || frame[0] != kTimestampCommand)
-        return std::nullopt;
-    std::uint64_t milliseconds;
-    std::memcpy(&milliseconds, frame.data() + 1, sizeof milliseconds);
-    if constexpr (std::endian::native == std::endian::little)
-        milliseconds = __builtin_bswap64(milliseconds);  // big-endian in the frame
-    return milliseconds;
-}
 
 CivilTime CivilTimeOf(std::uint64_t milliseconds)
 {

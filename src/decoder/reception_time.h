@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "decoder/address_check.h"
 #include "decoder/decimal_digits.h"
 
 namespace qalix {
@@ -16,7 +18,16 @@ namespace qalix {
 /// The reception time carried by a ground station's timestamp frame (KISS
 /// command 9, then milliseconds since 1970-01-01 UTC as 8 bytes big-endian);
 /// no value for a frame of another shape.
-std::optional<std::uint64_t> TimestampOf(std::span<const std::uint8_t> frame);
+inline std::optional<std::uint64_t> TimestampOf(std::span<const std::uint8_t> frame)
+{
+    if (frame.size() != 9 || frame[0] != kTimestampCommand)
+        return std::nullopt;
+    std::uint64_t milliseconds;
+    std::memcpy(&milliseconds, frame.data() + 1, sizeof milliseconds);
+    if constexpr (std::endian::native == std::endian::little)
+        milliseconds = __builtin_bswap64(milliseconds);  // big-endian in the frame
+    return milliseconds;
+}
 
 /// `milliseconds` since 1970-01-01 UTC (leap seconds not counted) in ISO 8601,
 /// to the millisecond: "2026-03-01T10:00:00.302Z"; a year beyond 9999 takes
