@@ -58,7 +58,7 @@ char* WriteAddressColumns(char* p, std::span<const std::uint8_t> frame)
 
 }  // namespace
 
-char* AddressColumns::Write(char* p, std::span<const std::uint8_t> frame)
+[[gnu::always_inline]] inline char* AddressColumns::Write(char* p, std::span<const std::uint8_t> frame)
 {
     if (frame.size() < 1 + kKeyBytes)
         return WriteAddressColumns(p, frame);
