@@ -91,6 +91,7 @@ public:
     static constexpr std::size_t kRoom = 2 * 4 * kAddressTextRoom + 1;
 
     /// Writes the columns of `frame` to `p`, which has room for kRoom characters.
+    /// Defined in line in frame_listing.cpp, for the line writer there.
     char* Write(char* p, std::span<const std::uint8_t> frame);
 
 private:

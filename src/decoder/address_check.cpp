@@ -48,5 +48,4 @@ std::string AddressText(std::span<const std::uint8_t> frame, int firstPosition)
 
 std::string DestinationText(std::span<const std::uint8_t> frame) { return AddressText(frame, 2); }
 
-
 }  // namespace qalix

@@ -3,15 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
-#include <cstring>
 
-#include "decoder/address_check.h"
 #include "decoder/decimal_digits.h"
 
 namespace qalix {
-
 
 CivilTime CivilTimeOf(std::uint64_t milliseconds)
 {
