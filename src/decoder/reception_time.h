@@ -61,10 +61,18 @@ public:
     /// kReceptionTimeRoom characters, and returns the end of what it wrote.
     char* Write(char* to, std::uint64_t milliseconds)
     {
+        // A frame listed after a timestamp shows the time the timestamp's line just did.
+        if (milliseconds == lastTime_) {
+            std::memcpy(to, lastText_.data(), lastText_.size());
+            return to + lastText_.size();
+        }
         const std::uint64_t day = milliseconds / kDay;
         if (day != day_)
             return WriteOnNewDay(to, milliseconds);
-        return WriteTimeOfDay(WriteDate(to), milliseconds - day * kDay);
+        char* end = WriteTimeOfDay(WriteDate(to), milliseconds - day * kDay);
+        std::memcpy(lastText_.data(), to, lastText_.size());
+        lastTime_ = milliseconds;
+        return end;
     }
 
 private:
@@ -99,6 +107,11 @@ private:
 
     std::uint64_t day_ = kNoDay;   // days since 1970-01-01 of date_
     std::array<char, 11> date_{};  // "2026-03-01T"
+    // The last time written on a kept day: its text has the date's 11
+    // characters and the time of day's 13.
+    std::uint64_t lastTime_ = 0;
+    std::array<char, 24> lastText_ = {'1', '9', '7', '0', '-', '0', '1', '-', '0', '1', 'T', '0',
+                                      '0', ':', '0', '0', ':', '0', '0', '.', '0', '0', '0', 'Z'};
 };
 
 }  // namespace qalix
