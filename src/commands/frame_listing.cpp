@@ -86,9 +86,10 @@ namespace {
 // `addresses` keeps the columns of frames seen before; a single line goes without.
 [[gnu::always_inline]] inline char* WriteLineHead(char* p, const KissFrame& frame,
                                                  const std::optional<std::uint64_t>& receptionTime,
-                                                 ReceptionTimeWriter& times, AddressColumns* addresses)
+                                                 ReceptionTimeWriter& times, AddressColumns* addresses,
+                                                 RisingDecimalWriter& offsets)
 {
-    p = WriteDecimal(p, frame.offset);
+    p = offsets.Write(p, frame.offset);
     *p++ = '\t';
     p = WriteDecimal(p, frame.length);
     *p++ = '\t';
@@ -180,7 +181,8 @@ void AppendFrameLine(std::string& out, const KissFrame& frame, std::string_view 
 {
     char head[kLineHeadRoom];
     ReceptionTimeWriter times;
-    out.append(head, WriteLineHead(head, frame, receptionTime, times, nullptr));
+    RisingDecimalWriter offsets;
+    out.append(head, WriteLineHead(head, frame, receptionTime, times, nullptr, offsets));
     out += fate;
     char tail[kLineTailRoom];
     out.append(tail, WriteLineTail(tail, frame));
@@ -191,7 +193,7 @@ void FrameLineWriter::Append(TextBuffer& out, std::string_view captureColumn, co
     const KissFrame frame = listed.Frame();
     char* p = out.Room(captureColumn.size() + kLineHeadRoom + kFateRoom + kLineTailRoom);
     p = WriteText(p, captureColumn);
-    p = WriteLineHead(p, frame, listed.receptionTime, times_, &addresses_);
+    p = WriteLineHead(p, frame, listed.receptionTime, times_, &addresses_, offsets_);
     p = WriteFate(p, listed.fate, frame, listed.recordNumber, listed.line, times_);
     out.Commit(WriteLineTail(p, frame));
 }

@@ -13,6 +13,7 @@
 #include "decoder/address_check.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/capture_decoder.h"
+#include "decoder/decimal_digits.h"
 #include "decoder/kiss_reader.h"
 #include "decoder/reception_time.h"
 
@@ -115,6 +116,7 @@ public:
 private:
     ReceptionTimeWriter times_;
     AddressColumns addresses_;
+    RisingDecimalWriter offsets_;
 };
 
 }  // namespace qalix

@@ -63,4 +63,31 @@ inline char* WriteDecimal(char* to, std::uint64_t n)
     return end;
 }
 
+/// Writes numbers that mostly share their digits above the last four, as the
+/// offsets of a capture's frames in a row do: those digits are made once and
+/// copied while they last, and only the last four are made for each number.
+class RisingDecimalWriter {
+public:
+    /// What WriteDecimal(to, n) writes; `to` has room for 20 characters.
+    char* Write(char* to, std::uint64_t n)
+    {
+        if (n < kLowPart)
+            return WriteDecimal(to, n);
+        const std::uint64_t high = n / kLowPart;
+        if (high != high_) {
+            high_ = high;
+            highLength_ = static_cast<std::size_t>(WriteDecimal(highText_.data(), high) - highText_.data());
+        }
+        std::memcpy(to, highText_.data(), highText_.size());  // whole: the room holds it
+        const auto low = static_cast<unsigned>(n - high * kLowPart);
+        return WriteTwoDigits(WriteTwoDigits(to + highLength_, low / 100), low % 100);
+    }
+
+private:
+    static constexpr std::uint64_t kLowPart = 10'000;
+    std::uint64_t high_ = 0;  // none kept yet: a number below kLowPart is written whole
+    std::size_t highLength_ = 0;
+    std::array<char, 20> highText_{};  // UINT64_MAX / kLowPart has 16 digits; WriteDecimal asks for room for 20
+};
+
 }  // namespace qalix

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decoder/decimal_digits.h"
 #include "decoder/field_catalogue.h"
@@ -73,6 +74,28 @@ TEST(WriteDecimal, WritesWhatToCharsWrites)
     }
     check(UINT64_MAX);
     check(std::uint64_t{1} << 63);
+}
+
+// Offsets as a listing writes them: rising by a frame's length, across ten
+// thousands and powers of ten, then falling back and jumping (a next capture).
+TEST(RisingDecimalWriter, WritesWhatWriteDecimalWrites)
+{
+    std::vector<std::uint64_t> numbers;
+    for (std::uint64_t n = 0; n < 3'000'000; n += 1 + n % 251)
+        numbers.push_back(n);
+    for (std::uint64_t n = 9'999'999'000; n < 10'000'001'000; n += 97)
+        numbers.push_back(n);
+    for (std::uint64_t n : {std::uint64_t{0}, std::uint64_t{9999}, std::uint64_t{10'000}, std::uint64_t{10'000},
+                            std::uint64_t{123'456'789}, std::uint64_t{5}, UINT64_MAX, UINT64_MAX - 1,
+                            std::uint64_t{10'001}, std::uint64_t{19'999}, std::uint64_t{20'000}})
+        numbers.push_back(n);
+    RisingDecimalWriter writer;
+    for (std::uint64_t n : numbers) {
+        char expected[20];
+        char written[20];
+        ASSERT_EQ(std::string(written, writer.Write(written, n)), std::string(expected, WriteDecimal(expected, n)))
+            << n;
+    }
 }
 
 TEST(WholeNumberText, SendsHalvesToEven)
