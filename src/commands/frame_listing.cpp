@@ -125,7 +125,7 @@ char* WriteText(char* p, std::string_view text) { return std::copy(text.begin(),
         p = WriteText(p, "timestamp");
         if (auto time = TimestampOf(frame.bytes)) {
             *p++ = ' ';
-            p = times.Write(p, *time);
+            p = times.WriteAndKeep(p, *time);  // the next frame's received column repeats it
         }
         return p;
     case FrameFate::NotAddressed:

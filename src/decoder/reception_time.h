@@ -61,17 +61,26 @@ public:
     /// kReceptionTimeRoom characters, and returns the end of what it wrote.
     char* Write(char* to, std::uint64_t milliseconds)
     {
-        // A frame listed after a timestamp shows the time the timestamp's line just did.
-        if (milliseconds == lastTime_) {
-            std::memcpy(to, lastText_.data(), lastText_.size());
-            return to + lastText_.size();
+        if (milliseconds == keptTime_) {
+            std::memcpy(to, keptText_.data(), keptText_.size());
+            return to + keptText_.size();
         }
         const std::uint64_t day = milliseconds / kDay;
         if (day != day_)
             return WriteOnNewDay(to, milliseconds);
-        char* end = WriteTimeOfDay(WriteDate(to), milliseconds - day * kDay);
-        std::memcpy(lastText_.data(), to, lastText_.size());
-        lastTime_ = milliseconds;
+        return WriteTimeOfDay(WriteDate(to), milliseconds - day * kDay);
+    }
+
+    /// Write, and keep the text for the next Write of the same time: the
+    /// frame listed after a timestamp shows the time its line has just shown.
+    /// Only where a repeat is likely: keeping costs a copy.
+    char* WriteAndKeep(char* to, std::uint64_t milliseconds)
+    {
+        char* end = Write(to, milliseconds);
+        if (end - to == static_cast<std::ptrdiff_t>(keptText_.size())) {  // a year past 9999 is not kept
+            std::memcpy(keptText_.data(), to, keptText_.size());
+            keptTime_ = milliseconds;
+        }
         return end;
     }
 
@@ -107,10 +116,9 @@ private:
 
     std::uint64_t day_ = kNoDay;   // days since 1970-01-01 of date_
     std::array<char, 11> date_{};  // "2026-03-01T"
-    // The last time written on a kept day: its text has the date's 11
-    // characters and the time of day's 13.
-    std::uint64_t lastTime_ = 0;
-    std::array<char, 24> lastText_ = {'1', '9', '7', '0', '-', '0', '1', '-', '0', '1', 'T', '0',
+    // The time last kept, and its text: a date's 11 characters and a time of day's 13.
+    std::uint64_t keptTime_ = 0;
+    std::array<char, 24> keptText_ = {'1', '9', '7', '0', '-', '0', '1', '-', '0', '1', 'T', '0',
                                       '0', ':', '0', '0', ':', '0', '0', '.', '0', '0', '0', 'Z'};
 };
 

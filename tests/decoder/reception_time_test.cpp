@@ -42,11 +42,13 @@ TEST(ReceptionTimeWriter, GivesReceptionTimeTextForTimesInAnyOrder)
     // Two and a half days, a second or so apart, as a pass's beacons come.
     for (std::uint64_t t = kMarch1 - 5000; t < kMarch1 + 216000000; t += 997)
         times.push_back(t);
+    // Every other time is kept, as the listing keeps a timestamp's: the
+    // repeats above then come from the kept text.
     ReceptionTimeWriter writer;
-    for (std::uint64_t t : times) {
+    for (std::size_t i = 0; i < times.size(); ++i) {
         char text[kReceptionTimeRoom];
-        char* end = writer.Write(text, t);
-        ASSERT_EQ(std::string(text + 0, end), ReceptionTimeText(t)) << t;
+        char* end = i % 2 == 0 ? writer.WriteAndKeep(text, times[i]) : writer.Write(text, times[i]);
+        ASSERT_EQ(std::string(text + 0, end), ReceptionTimeText(times[i])) << times[i];
     }
 }
 
