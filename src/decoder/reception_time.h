@@ -116,7 +116,8 @@ private:
 
     std::uint64_t day_ = kNoDay;   // days since 1970-01-01 of date_
     std::array<char, 11> date_{};  // "2026-03-01T"
-    // The time last kept, and its text: a date's 11 characters and a time of day's 13.
+    // The time last kept, and its text: a date's 11 characters and a time of
+    // day's 13. Time 0 and its text to begin with, so none needs a flag.
     std::uint64_t keptTime_ = 0;
     std::array<char, 24> keptText_ = {'1', '9', '7', '0', '-', '0', '1', '-', '0', '1', 'T', '0',
                                       '0', ':', '0', '0', ':', '0', '0', '.', '0', '0', '0', 'Z'};
