@@ -8,7 +8,8 @@
 #   to a new file on tmpfs (/dev/shm: the same steps, but the file stays in
 #   the page cache and the flush costs nothing) and to /dev/null. The logs are
 #   made once with qalix-make-capture and read from the page cache. Prints
-#   medians and the exporter's largest peak RSS as a Markdown table. Build first: cmake --build build --target qalix-export qalix-make-capture
+#   medians and the exporter's largest peak RSS as a Markdown table, then the
+#   share of the machine's time the host took (steal). Build first: cmake --build build --target qalix-export qalix-make-capture
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,6 +57,11 @@ median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR
 seconds() { awk -v ms="$1" 'BEGIN {printf "%.3f", ms / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f", (b > 0 ? a / b : 0)}'; }
 
+# Steal and all of the machine's time so far, in clock ticks (/proc/stat):
+# on a virtual machine the host may take a share, and wall times then grow.
+cpu_ticks() { awk '/^cpu / {print $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9}' /proc/stat 2> /dev/null || echo "0 0"; }
+read -r stealBefore totalBefore <<< "$(cpu_ticks)"
+
 modes=(plain --time --frames)
 shm=/dev/shm
 [ -d "$shm" ] && [ -w "$shm" ] || shm=$dir  # no tmpfs: the same file again
@@ -101,3 +107,9 @@ for mib in $sizes; do
     unset times
   done
 done
+read -r stealAfter totalAfter <<< "$(cpu_ticks)"
+if [ "$totalAfter" -gt "$totalBefore" ]; then
+  echo
+  echo "Host steal during the run: $(awk -v s=$((stealAfter - stealBefore)) -v t=$((totalAfter - totalBefore)) \
+    'BEGIN {printf "%.1f", 100 * s / t}') % of the machine's time (more than a few % and the wall times above are not comparable with other runs)."
+fi
