@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "decoder/decimal_digits.h"
 
@@ -54,15 +55,17 @@ char* ReceptionTimeWriter::WriteOnNewDay(char* to, std::uint64_t milliseconds)
         return std::copy(text.begin(), text.end(), to);
     }
     const auto year = static_cast<unsigned>(t.year);
-    char* p = WriteTwoDigits(date_.data(), year / 100);
+    char date[sizeof date_] = {};
+    char* p = WriteTwoDigits(date, year / 100);
     p = WriteTwoDigits(p, year % 100);
     *p++ = '-';
     p = WriteTwoDigits(p, static_cast<unsigned>(t.month));
     *p++ = '-';
     p = WriteTwoDigits(p, static_cast<unsigned>(t.day));
     *p = 'T';
+    std::memcpy(date_.data(), date, sizeof date_);
     day_ = milliseconds / kDay;
-    return WriteTimeOfDay(WriteDate(to), milliseconds % kDay);
+    return Store(to, TextOf(milliseconds % kDay));
 }
 
 }  // namespace qalix

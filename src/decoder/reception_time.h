@@ -61,66 +61,90 @@ public:
     /// kReceptionTimeRoom characters, and returns the end of what it wrote.
     char* Write(char* to, std::uint64_t milliseconds)
     {
-        if (milliseconds == keptTime_) {
-            std::memcpy(to, keptText_.data(), keptText_.size());
-            return to + keptText_.size();
-        }
+        if (milliseconds == keptTime_)
+            return Store(to, kept_);
         const std::uint64_t day = milliseconds / kDay;
         if (day != day_)
             return WriteOnNewDay(to, milliseconds);
-        return WriteTimeOfDay(WriteDate(to), milliseconds - day * kDay);
+        return Store(to, TextOf(milliseconds - day * kDay));
     }
 
     /// Write, and keep the text for the next Write of the same time: the
     /// frame listed after a timestamp shows the time its line has just shown.
-    /// Only where a repeat is likely: keeping costs a copy.
+    /// Only where a repeat is likely: keeping costs three stores.
     char* WriteAndKeep(char* to, std::uint64_t milliseconds)
     {
-        char* end = Write(to, milliseconds);
-        if (end - to == static_cast<std::ptrdiff_t>(keptText_.size())) {  // a year past 9999 is not kept
-            std::memcpy(keptText_.data(), to, keptText_.size());
-            keptTime_ = milliseconds;
-        }
-        return end;
+        if (milliseconds == keptTime_)
+            return Store(to, kept_);
+        const std::uint64_t day = milliseconds / kDay;
+        if (day != day_)
+            return WriteOnNewDay(to, milliseconds);  // a new day's time is not kept: rare
+        const Text text = TextOf(milliseconds - day * kDay);
+        kept_ = text;
+        keptTime_ = milliseconds;
+        return Store(to, text);
     }
 
 private:
     static constexpr std::uint64_t kDay = 86'400'000;
     static constexpr std::uint64_t kNoDay = ~std::uint64_t{0};  // beyond the last day of any time
 
-    // Makes and keeps the date of a time on another day than the last, and writes the time.
-    char* WriteOnNewDay(char* to, std::uint64_t milliseconds);
+    // The 24 characters of a time's text in three words, in the order of
+    // memory. Made in registers and stored whole: a text stored in pieces and
+    // read back whole would wait for the pieces to land.
+    using Text = std::array<std::uint64_t, 3>;
 
-    char* WriteDate(char* to) const
+    // Word by word: a wider load of words just stored would wait for them too.
+    static char* Store(char* to, const Text& text)
     {
-        std::memcpy(to, date_.data(), date_.size());
-        return to + date_.size();
+        for (std::uint64_t word : text) {
+            std::memcpy(to, &word, sizeof word);
+            to += sizeof word;
+        }
+        return to;
     }
 
-    // "10:00:00.302Z" for `ofDay` milliseconds into the day.
-    static char* WriteTimeOfDay(char* p, std::uint64_t ofDay)
+    // `bits` (`width` bytes in memory order) moved to the text's byte `at`, within a word.
+    static constexpr std::uint64_t Place(std::uint64_t bits, int at, int width)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            return bits << (8 * at);
+        else
+            return bits << (8 * (8 - at - width));
+    }
+
+    static std::uint64_t TwoDigits(unsigned value, int at)
+    {
+        std::uint16_t pair;
+        std::memcpy(&pair, &kDigitPairs[2 * std::size_t{value}], 2);
+        return Place(pair, at, 2);
+    }
+
+    // The text of a time `ofDay` milliseconds into the kept date's day:
+    // "2026-03-01T" then "10:00:00.302Z".
+    Text TextOf(std::uint64_t ofDay) const
     {
         const auto second = static_cast<std::uint32_t>(ofDay / 1000);
         const auto millisecond = static_cast<std::uint32_t>(ofDay % 1000);
-        p = WriteTwoDigits(p, second / 3600);
-        *p++ = ':';
-        p = WriteTwoDigits(p, second / 60 % 60);
-        *p++ = ':';
-        p = WriteTwoDigits(p, second % 60);
-        *p++ = '.';
-        *p++ = static_cast<char>('0' + millisecond / 100);
-        p = WriteTwoDigits(p, millisecond % 100);
-        *p++ = 'Z';
-        return p;
+        return {date_[0],
+                date_[1] | TwoDigits(second / 3600, 3) | Place(':', 5, 1) | TwoDigits(second / 60 % 60, 6),
+                Place(':', 0, 1) | TwoDigits(second % 60, 1) | Place('.', 3, 1) |
+                    Place('0' + millisecond / 100, 4, 1) | TwoDigits(millisecond % 100, 5) | Place('Z', 7, 1)};
     }
 
-    std::uint64_t day_ = kNoDay;   // days since 1970-01-01 of date_
-    std::array<char, 11> date_{};  // "2026-03-01T"
-    // The time last kept, and its text: a date's 11 characters and a time of
-    // day's 13. Time 0 and its text to begin with, so none needs a flag.
+    // Makes and keeps the date of a time on another day than the last, and writes the time.
+    char* WriteOnNewDay(char* to, std::uint64_t milliseconds);
+
+    std::uint64_t day_ = kNoDay;  // days since 1970-01-01 of date_
+    // "2026-03-" and "01T" in the first three bytes of the second word.
+    std::array<std::uint64_t, 2> date_{};
+    // The time last kept and its text. Time 0 and its text to begin with, so none needs a flag.
     std::uint64_t keptTime_ = 0;
-    std::array<char, 24> keptText_ = {'1', '9', '7', '0', '-', '0', '1', '-', '0', '1', 'T', '0',
-                                      '0', ':', '0', '0', ':', '0', '0', '.', '0', '0', '0', 'Z'};
+    Text kept_ = [] {
+        Text text;
+        std::memcpy(text.data(), "1970-01-01T00:00:00.000Z", sizeof text);
+        return text;
+    }();
 };
 
 }  // namespace qalix
