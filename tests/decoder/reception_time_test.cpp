@@ -39,9 +39,11 @@ TEST(ReceptionTimeWriter, GivesReceptionTimeTextForTimesInAnyOrder)
         times.push_back(day * 86400000 + day * 7919 % 86400000);
     for (std::uint64_t t = 1; t < kYear10000; t = t * 3 + 7)
         times.push_back(t);
-    // Two and a half days, a second or so apart, as a pass's beacons come.
+    // Two and a half days, a second or so apart, as a pass's beacons come;
+    // each time three times, so that one is kept and the next repeats it, as
+    // a frame listed after its timestamp repeats the timestamp's time.
     for (std::uint64_t t = kMarch1 - 5000; t < kMarch1 + 216000000; t += 997)
-        times.push_back(t);
+        times.insert(times.end(), {t, t, t});
     // Every other time is kept, as the listing keeps a timestamp's: the
     // repeats above then come from the kept text.
     ReceptionTimeWriter writer;
