@@ -59,31 +59,12 @@ class ReceptionTimeWriter {
 public:
     /// Writes ReceptionTimeText(milliseconds) to `to`, which has room for
     /// kReceptionTimeRoom characters, and returns the end of what it wrote.
-    char* Write(char* to, std::uint64_t milliseconds)
-    {
-        if (milliseconds == keptTime_)
-            return Store(to, kept_);
-        const std::uint64_t day = milliseconds / kDay;
-        if (day != day_)
-            return WriteOnNewDay(to, milliseconds);
-        return Store(to, TextOf(milliseconds - day * kDay));
-    }
+    char* Write(char* to, std::uint64_t milliseconds) { return WriteTime<false>(to, milliseconds); }
 
     /// Write, and keep the text for the next Write of the same time: the
     /// frame listed after a timestamp shows the time its line has just shown.
     /// Only where a repeat is likely: keeping costs three stores.
-    char* WriteAndKeep(char* to, std::uint64_t milliseconds)
-    {
-        if (milliseconds == keptTime_)
-            return Store(to, kept_);
-        const std::uint64_t day = milliseconds / kDay;
-        if (day != day_)
-            return WriteOnNewDay(to, milliseconds);  // a new day's time is not kept: rare
-        const Text text = TextOf(milliseconds - day * kDay);
-        kept_ = text;
-        keptTime_ = milliseconds;
-        return Store(to, text);
-    }
+    char* WriteAndKeep(char* to, std::uint64_t milliseconds) { return WriteTime<true>(to, milliseconds); }
 
 private:
     static constexpr std::uint64_t kDay = 86'400'000;
@@ -130,6 +111,22 @@ private:
                 date_[1] | TwoDigits(second / 3600, 3) | Place(':', 5, 1) | TwoDigits(second / 60 % 60, 6),
                 Place(':', 0, 1) | TwoDigits(second % 60, 1) | Place('.', 3, 1) |
                     Place('0' + millisecond / 100, 4, 1) | TwoDigits(millisecond % 100, 5) | Place('Z', 7, 1)};
+    }
+
+    template <bool kKeep>
+    char* WriteTime(char* to, std::uint64_t milliseconds)
+    {
+        if (milliseconds == keptTime_)
+            return Store(to, kept_);
+        const std::uint64_t day = milliseconds / kDay;
+        if (day != day_)
+            return WriteOnNewDay(to, milliseconds);  // a new day's time is not kept: rare
+        const Text text = TextOf(milliseconds - day * kDay);
+        if constexpr (kKeep) {
+            kept_ = text;
+            keptTime_ = milliseconds;
+        }
+        return Store(to, text);
     }
 
     // Makes and keeps the date of a time on another day than the last, and writes the time.
