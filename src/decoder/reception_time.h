@@ -71,8 +71,8 @@ private:
     static constexpr std::uint64_t kNoDay = ~std::uint64_t{0};  // beyond the last day of any time
 
     // The 24 characters of a time's text in three words, in the order of
-    // memory. Made in registers and stored whole: a text stored in pieces and
-    // read back whole would wait for the pieces to land.
+    // memory. Made in registers and stored a word at a time: a text stored
+    // byte by byte and read back in words would wait for the bytes to land.
     using Text = std::array<std::uint64_t, 3>;
 
     // Word by word: a wider load of words just stored would wait for them too.
